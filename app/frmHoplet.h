@@ -1,0 +1,133 @@
+// The main window: the circular board, its menu, the move handle, the exit picture and the two
+// end announcements. It draws the rules core's state and turns input into calls on it.
+#pragma once
+
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QRegion>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "board/Board.h"
+#include "media/modSound.h"
+#include "settings/Record.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QTimer;
+
+class frmHoplet : public QWidget {
+    Q_OBJECT
+
+public:
+    /// Where the window meets the world; empty members take the real thing.
+    struct Services {
+        modSound::WavePlayer PlayWave;
+        std::function<int64_t()> Clock;  ///< monotonic milliseconds
+        std::shared_ptr<settings::SettingsStore> Store;
+    };
+
+    /// The window's outer size: 7050 twips at 15 twips a pixel.
+    static constexpr int kWindowSize = 470;
+    /// The shape: the ellipse bounded by (20, 19) and (467, 467), window coordinates.
+    static constexpr QRect kShapeRect{20, 19, 447, 448};
+    /// Client pixels start below where a framed window's title and menu bars would end.
+    static constexpr QPoint kClientOrigin{3, 40};
+    /// The blue ring: client (19, -19), 444 x 443.
+    static constexpr QRect kBorderClientRect{19, -19, 444, 443};
+
+    /// The startup sequence; the layouts must have been loaded.
+    explicit frmHoplet(Services services = {});
+    ~frmHoplet() override;
+
+    void NewGame();
+    int CountMarbles() const { return m_board.CountMarbles(); }
+    bool MovesExist() const { return m_board.MovesExist(); }
+    void WON();
+    void LOSE();
+
+    const board::Board& Board() const { return m_board; }
+    int32_t MinTime() const { return m_MinTime; }
+    bool Dragging() const { return m_dragging; }
+    bool Announcing() const;
+    /// A cell's image rectangle in window coordinates.
+    static QRect CellRect(int i);
+    static QRect ToWindow(const QRect& client) { return client.translated(kClientOrigin); }
+
+    QMenuBar* menuBar = nullptr;
+    QAction* a = nullptr;
+    QMenu* mnuGame = nullptr;
+    QAction* mnuAbout = nullptr;
+    QAction* mnuInstructions = nullptr;
+    QAction* mnuNewGame = nullptr;
+    QAction* mnuRedo = nullptr;
+    QAction* mnuUndo = nullptr;
+    QAction* mnuSelCrt = nullptr;
+    QAction* mnuOpt = nullptr;
+    QAction* mnuExit = nullptr;
+    QAction* b = nullptr;
+    QLabel* lblMarblesLeft = nullptr;
+    QLabel* lblWon = nullptr;
+    QLabel* lblLOSE = nullptr;
+    QWidget* imgMove = nullptr;
+    QWidget* imgExit = nullptr;
+    QTimer* tmrWon = nullptr;
+    QTimer* tmrLose = nullptr;
+
+public Q_SLOTS:
+    void tmrWon_Timer();
+    void tmrLose_Timer();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    enum class HitKind { Outside, Nobody, Marble, Hole, Background };
+    struct Hit {
+        HitKind kind = HitKind::Outside;
+        int16_t cell = 0;
+    };
+
+    void BuildMenu();
+    void BuildControls();
+    Hit HitTest(QPoint windowPos) const;
+    void UndoMove();
+    void RedoMove();
+    void PlayCue(const QString& path);
+    void BeginDrag(int16_t cell);
+    /// Ends the pointer grab; the marble's fate is the caller's (a drop, or left hidden).
+    void EndDrag();
+    void AfterDrop(board::Outcome outcome);
+    void Announce(QLabel* label, QTimer* timer, const QString& cue);
+    void EndAnnouncement(QLabel* label, QTimer* timer);
+    void CheckRecord();
+    /// Mirrors the core into the counter and the menu, and repaints.
+    void Sync();
+    bool HandleMoveHandle(QEvent* event);
+    bool HandleExit(QEvent* event);
+
+    Services m_services;
+    board::Board m_board;
+    int32_t m_MinTime = settings::kDefaultMinTime;
+    int64_t m_StartTime = 0;
+    int64_t m_wonGameStart = 0;  ///< the start of the game being announced as won
+    bool m_dragging = false;
+    bool m_unloaded = false;
+    /// Where in imgMove the left button went down; the window follows the global pointer so
+    /// that this point stays under it.
+    qreal DownX = 0;
+    qreal DownY = 0;
+    bool m_exitPressed = false;
+};

@@ -1,0 +1,46 @@
+// Program start: load the layouts, then show the main window; the run ends with the last window.
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+
+#include "app/ProgramWindows.h"
+#include "app/frmHoplet.h"
+#include "layouts/modLoad.h"
+#include "media/modSound.h"
+
+namespace {
+
+void ShowMessage(QMessageBox::Icon icon, const QString& text, QWidget* owner = nullptr) {
+    // Names and paths come from files: never let them be read as markup.
+    QMessageBox box(icon, QStringLiteral("Хоплет"), text, QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    // The chooser and the name window may outlive the main window; the program counts them.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // Before any board shows: a layouts failure ends the run without touching the settings.
+    const modLoad::LoadResult maps = modLoad::LoadMaps();
+    if (maps.Status != modLoad::LoadStatus::Loaded) {
+        ShowMessage(QMessageBox::Critical, modLoad::FailureMessage(maps));
+        return 1;
+    }
+
+    auto* window = new frmHoplet();
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    programWindows::Track(window);
+    const QRect screen = window->screen()->availableGeometry();
+    window->move(screen.center() - window->rect().center());
+    window->show();
+    if (!maps.Rejected.empty())
+        ShowMessage(QMessageBox::Warning, modLoad::WarningMessage(maps.Rejected), window);
+
+    const int status = QApplication::exec();
+    modSound::Shutdown();
+    return status;
+}

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing the game need, when missing.
+# Usage: scripts/deps.sh run|test
+set -euo pipefail
+
+run_packages=(build-essential cmake ninja-build qt6-base-dev qt6-svg-dev libqt6svg6
+    libsdl2-mixer-dev fonts-dejavu-core)
+test_packages=(xvfb xdotool imagemagick x11-utils sox pulseaudio pulseaudio-utils
+    clang-14 libclang-rt-14-dev util-linux)
+
+wanted=("${run_packages[@]}")
+if [ "${1:-run}" = test ]; then wanted+=("${test_packages[@]}"); fi
+
+missing=()
+for p in "${wanted[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,25 @@
+// The program-wide state of the settings subsystem: the option flags and the record holder.
+#pragma once
+
+#include <QString>
+
+#include "board/Board.h"
+
+namespace settings {
+
+struct ProgramState {
+    bool SoundOn = true;
+    bool FinishAtLast = false;
+    bool ShowMessage = false;
+    QString RecName;
+
+    board::EndRules Rules() const { return {FinishAtLast, ShowMessage}; }
+};
+
+/// The one instance, shared by the main window and the dialogs.
+ProgramState& Program();
+
+/// The flags as every run starts with them; they are never stored.
+void SetDefaultFlags();
+
+}  // namespace settings
