@@ -67,9 +67,10 @@ Outcome Board::DropOnHole(int16_t source, int16_t target, EndRules rules) {
     const int tc = Col(target), tr = Row(target), sc = Col(source), sr = Row(source);
     const bool line = (std::abs(tr - sr) == 2 && tc == sc) || (std::abs(tc - sc) == 2 && tr == sr);
     const int middle = (target + source) / 2;
-    // The source must be the hidden dragged marble; anything else is no move.
+    // The window only drops on a hole whose marble is hidden and only for the hidden dragged
+    // marble; the core holds to that itself, so no call can make a marble from nothing.
     const bool valid = line && IsPlayable(source) && IsPlayable(target) && !m_marble[source] &&
-                       Marble(middle) && m_moveNo + 1 < kMaxMoves;
+                       !m_marble[target] && Marble(middle) && m_moveNo + 1 < kMaxMoves;
     if (!valid) {
         SetMarble(source, true);
         return Outcome::PutBack;

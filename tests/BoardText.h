@@ -1,0 +1,39 @@
+// Boards in tests are drawn as seven short lines, the way the layouts file draws them.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "board/Board.h"
+
+namespace testing {
+
+/// Seven lines of "1" (marble) and anything else (no marble); Grid[x][y].
+inline board::Grid GridOf(const QStringList& lines) {
+    board::Grid grid{};
+    for (int y = 0; y < board::kSide && y < lines.size(); ++y)
+        for (int x = 0; x < board::kSide && x < lines[y].size(); ++x)
+            grid[x][y] = lines[y][x] == QLatin1Char('1');
+    return grid;
+}
+
+/// The board's marbles drawn the same way: "-" off the cross, "1" a marble, "0" an empty hole.
+inline QStringList TextOf(const board::Board& b) {
+    QStringList lines;
+    for (int r = 0; r < board::kSide; ++r) {
+        QString line;
+        for (int c = 0; c < board::kSide; ++c) {
+            const int i = board::CellIndex(r, c);
+            line += !board::IsPlayable(i) ? QLatin1Char('-')
+                    : b.Marble(i)         ? QLatin1Char('1')
+                                          : QLatin1Char('0');
+        }
+        lines << line;
+    }
+    return lines;
+}
+
+inline const QStringList kFullCross{"--111--", "--111--", "1111111", "1110111",
+                                    "1111111", "--111--", "--111--"};
+
+}  // namespace testing

@@ -1,0 +1,394 @@
+// The rules core: geometry, new game, the drag protocol, moves, undo and redo, the evaluation.
+#include <QRandomGenerator>
+#include <QTest>
+
+#include "board/Board.h"
+#include "tests/BoardText.h"
+
+using board::Board;
+using board::Outcome;
+using testing::GridOf;
+using testing::TextOf;
+
+namespace {
+
+int16_t Cell(int row, int column) {
+    return static_cast<int16_t>(board::CellIndex(row, column));
+}
+
+Board BoardOf(const QStringList& lines) {
+    Board b;
+    b.NewGame(GridOf(lines));
+    return b;
+}
+
+/// A dragged move as the window makes it: press on the source, drop on the target.
+Outcome Jump(Board& b, int16_t from, int16_t to, board::EndRules rules = {}) {
+    if (!b.StartDrag(from)) return Outcome::PutBack;
+    return b.DropOnHole(from, to, rules);
+}
+
+}  // namespace
+
+class tst_Board : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void crossHas33PlayableCellsAtTheirPlaces();
+    void newGameFillsOnlyTheCross();
+    void newGameResetsHistoryAndCounter();
+    void invalidDropPutsMarbleBack_data();
+    void invalidDropPutsMarbleBack();
+    void validMoveJumpsAndMovesCounter();
+    void undoAndRedoWalkTheHistory();
+    void newMoveAfterUndoDiscardsRedo();
+    void undoAndRedoDisabledDoNothing();
+    void abandonedDragComesBackOnBackgroundMove();
+    void secondDragShowsAbandonedMarbleFirst();
+    void undoSettlesAbandonedDrag();
+    void historyNeverWrittenPastItsEnd();
+    void evaluation_data();
+    void evaluation();
+    void movesExistMatchesEveryLineOfThree();
+    void getExprValIsBitwise();
+    void announcementHidesAndRestores();
+};
+
+void tst_Board::crossHas33PlayableCellsAtTheirPlaces() {
+    QList<int> playable;
+    for (int i = 0; i < board::kCellCount; ++i)
+        if (board::IsPlayable(i)) playable << i;
+    const QList<int> expected{2,  3,  4,  9,  10, 11, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,
+                              25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 37, 38, 39, 44, 45, 46};
+    QCOMPARE(playable, expected);
+    QVERIFY(!board::IsPlayable(0));
+    QCOMPARE(board::CellPos(board::kCentre), (board::Point{224, 194}));
+    QCOMPARE(board::CellPos(2), (board::Point{174, 44}));
+    QCOMPARE(board::CellPos(46), (board::Point{274, 344}));
+    QCOMPARE(board::kCounterAtNewGame, (board::Point{231, 203}));
+    Board b;
+    for (int i = 0; i < board::kCellCount; ++i) {
+        QCOMPARE(b.Hole(i), board::IsPlayable(i));
+        QVERIFY(!b.Marble(i));
+    }
+}
+
+void tst_Board::newGameFillsOnlyTheCross() {
+    // A "1" in a corner outside the cross never becomes a marble and is not counted.
+    Board b =
+        BoardOf({"11111--", "-1-----", "0000000", "0001000", "0000000", "-------", "------1"});
+    QCOMPARE(TextOf(b), QStringList({"--111--", "--000--", "0000000", "0001000", "0000000",
+                                     "--000--", "--000--"}));
+    QCOMPARE(b.CountMarbles(), 4);
+    QCOMPARE(b.MarblesLeft(), 4);
+
+    Board full =
+        BoardOf({"1111111", "1111111", "1111111", "1111111", "1111111", "1111111", "1111111"});
+    QCOMPARE(full.CountMarbles(), 33);
+    QVERIFY(!full.MovesExist());
+}
+
+void tst_Board::newGameResetsHistoryAndCounter() {
+    Board b = BoardOf(testing::kFullCross);
+    QCOMPARE(b.MarblesLeft(), 32);
+    QCOMPARE(b.Counter(), board::kCounterAtNewGame);
+    QVERIFY(!b.UndoEnabled() && !b.RedoEnabled());
+    QCOMPARE(Jump(b, Cell(1, 3), Cell(3, 3)), Outcome::Moved);
+    QCOMPARE(Jump(b, Cell(4, 3), Cell(2, 3)), Outcome::Moved);
+    QVERIFY(b.UndoMove());
+    b.NewGame(GridOf(testing::kFullCross));
+    QCOMPARE(TextOf(b), testing::kFullCross);
+    QCOMPARE(b.MoveNo(), 0);
+    QCOMPARE(b.Moves(1, 1), 0);
+    QCOMPARE(b.Moves(1, 2), 0);
+    QCOMPARE(b.DragIndex(), 0);
+    QCOMPARE(b.MarblesLeft(), 32);
+    QCOMPARE(b.Counter(), board::kCounterAtNewGame);
+    QVERIFY(!b.UndoEnabled() && !b.RedoEnabled());
+}
+
+void tst_Board::invalidDropPutsMarbleBack_data() {
+    QTest::addColumn<QStringList>("layout");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    const QStringList sparse{"--000--", "--000--", "0000000", "0011100",
+                             "0001000", "--000--", "--000--"};
+    QTest::newRow("own hole") << sparse << int(Cell(3, 2)) << int(Cell(3, 2));
+    QTest::newRow("diagonal") << sparse << int(Cell(3, 2)) << int(Cell(5, 4));
+    QTest::newRow("one cell") << sparse << int(Cell(3, 2)) << int(Cell(2, 2));
+    QTest::newRow("three cells") << sparse << int(Cell(3, 2)) << int(Cell(3, 5));
+    QTest::newRow("over an empty cell") << sparse << int(Cell(3, 2)) << int(Cell(1, 2));
+    QTest::newRow("off the cross") << sparse << int(Cell(3, 2)) << int(Cell(3, 0));
+}
+
+void tst_Board::invalidDropPutsMarbleBack() {
+    QFETCH(QStringList, layout);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    Board b = BoardOf(layout);
+    QVERIFY(b.StartDrag(static_cast<int16_t>(from)));
+    QVERIFY(!b.Marble(from));
+    QCOMPARE(b.DragIndex(), from);
+    QCOMPARE(b.DropOnHole(static_cast<int16_t>(from), static_cast<int16_t>(to), {}),
+             Outcome::PutBack);
+    QCOMPARE(TextOf(b), TextOf(BoardOf(layout)));
+    QCOMPARE(b.DragIndex(), 0);
+    QCOMPARE(b.MoveNo(), 0);
+    QCOMPARE(b.MarblesLeft(), BoardOf(layout).MarblesLeft());
+    QVERIFY(!b.UndoEnabled());
+}
+
+void tst_Board::validMoveJumpsAndMovesCounter() {
+    Board b = BoardOf(testing::kFullCross);
+    QCOMPARE(Jump(b, Cell(3, 1), Cell(3, 3)), Outcome::Moved);
+    QCOMPARE(TextOf(b), QStringList({"--111--", "--111--", "1111111", "1001111", "1111111",
+                                     "--111--", "--111--"}));
+    QCOMPARE(b.MarblesLeft(), 31);
+    QCOMPARE(b.Counter(), board::CounterPosFor(Cell(3, 2)));
+    QVERIFY(b.UndoEnabled());
+    QVERIFY(!b.RedoEnabled());
+    QCOMPARE(b.MoveNo(), 1);
+    QCOMPARE(b.Moves(1, 1), Cell(3, 1));
+    QCOMPARE(b.Moves(2, 1), Cell(3, 3));
+    QCOMPARE(b.Moves(1, 2), 0);
+}
+
+void tst_Board::undoAndRedoWalkTheHistory() {
+    Board b = BoardOf(testing::kFullCross);
+    const QList<QPair<int16_t, int16_t>> moves{
+        {Cell(1, 3), Cell(3, 3)}, {Cell(2, 1), Cell(2, 3)}, {Cell(0, 2), Cell(2, 2)}};
+    QList<QStringList> after;
+    for (const auto& [from, to] : moves) {
+        QCOMPARE(Jump(b, from, to), Outcome::Moved);
+        after << TextOf(b);
+    }
+    for (int n = 3; n >= 1; --n) {
+        const int16_t landed = b.Moves(2, n);
+        QVERIFY(b.UndoMove());
+        QCOMPARE(b.MarblesLeft(), 32 - (n - 1));
+        QCOMPARE(b.Counter(), board::CounterPosFor(landed));
+        QCOMPARE(TextOf(b), n > 1 ? after[n - 2] : testing::kFullCross);
+    }
+    QVERIFY(!b.UndoEnabled());
+    QVERIFY(b.RedoEnabled());
+    for (int n = 1; n <= 3; ++n) {
+        QVERIFY(b.RedoMove());
+        QCOMPARE(TextOf(b), after[n - 1]);
+        QCOMPARE(b.Counter(), board::CounterPosFor((moves[n - 1].first + moves[n - 1].second) / 2));
+        QCOMPARE(b.RedoEnabled(), n < 3);
+        QVERIFY(b.UndoEnabled());
+    }
+    QCOMPARE(b.MarblesLeft(), 29);
+}
+
+void tst_Board::newMoveAfterUndoDiscardsRedo() {
+    Board b = BoardOf(testing::kFullCross);
+    QCOMPARE(Jump(b, Cell(1, 3), Cell(3, 3)), Outcome::Moved);
+    QCOMPARE(Jump(b, Cell(2, 1), Cell(2, 3)), Outcome::Moved);
+    QVERIFY(b.UndoMove());
+    QCOMPARE(Jump(b, Cell(2, 5), Cell(2, 3)), Outcome::Moved);
+    QVERIFY(!b.RedoEnabled());
+    QVERIFY(!b.RedoMove());
+    QCOMPARE(b.Moves(1, 3), 0);
+    QCOMPARE(b.MoveNo(), 2);
+}
+
+void tst_Board::undoAndRedoDisabledDoNothing() {
+    Board b = BoardOf(testing::kFullCross);
+    QVERIFY(!b.UndoMove());
+    QVERIFY(!b.RedoMove());
+    QCOMPARE(TextOf(b), testing::kFullCross);
+    QCOMPARE(b.MarblesLeft(), 32);
+}
+
+void tst_Board::abandonedDragComesBackOnBackgroundMove() {
+    Board b = BoardOf(testing::kFullCross);
+    QVERIFY(b.StartDrag(Cell(0, 2)));
+    // Released where nobody handles the drop: the cell looks empty...
+    QVERIFY(!b.Marble(Cell(0, 2)));
+    QCOMPARE(b.DragIndex(), Cell(0, 2));
+    // ...until the pointer crosses the background.
+    b.BackgroundMove();
+    QVERIFY(b.Marble(Cell(0, 2)));
+    QCOMPARE(b.DragIndex(), 0);
+    QCOMPARE(b.CountMarbles(), 32);
+}
+
+void tst_Board::secondDragShowsAbandonedMarbleFirst() {
+    // A fast pointer re-entering straight onto a marble must not lose the first one.
+    Board b = BoardOf(testing::kFullCross);
+    QVERIFY(b.StartDrag(Cell(0, 2)));
+    QVERIFY(b.StartDrag(Cell(3, 1)));
+    QVERIFY(b.Marble(Cell(0, 2)));
+    QCOMPARE(b.DragIndex(), Cell(3, 1));
+    QCOMPARE(b.DropOnHole(Cell(3, 1), Cell(3, 3), {}), Outcome::Moved);
+    QCOMPARE(b.CountMarbles(), 31);
+    QCOMPARE(b.MarblesLeft(), 31);
+}
+
+void tst_Board::undoSettlesAbandonedDrag() {
+    // An undo under a hidden marble must not let a later restore show a phantom.
+    Board b = BoardOf(testing::kFullCross);
+    QCOMPARE(Jump(b, Cell(3, 1), Cell(3, 3)), Outcome::Moved);
+    QVERIFY(b.StartDrag(Cell(3, 3)));  // the marble that the undo takes away
+    QVERIFY(b.UndoMove());
+    QCOMPARE(b.DragIndex(), 0);
+    b.BackgroundMove();
+    QCOMPARE(TextOf(b), testing::kFullCross);
+    QCOMPARE(b.CountMarbles(), b.MarblesLeft());
+
+    QVERIFY(b.StartDrag(Cell(3, 1)));  // the marble that the redo takes away
+    QVERIFY(b.RedoMove());
+    b.BackgroundMove();
+    QCOMPARE(b.CountMarbles(), 31);
+    QCOMPARE(b.MarblesLeft(), 31);
+    QVERIFY(!b.Marble(Cell(3, 1)));
+}
+
+void tst_Board::historyNeverWrittenPastItsEnd() {
+    // Any sequence of drags, drops, undos and redos keeps the count and the history sound.
+    QRandomGenerator random(20261222);
+    for (int game = 0; game < 200; ++game) {
+        Board b = BoardOf(testing::kFullCross);
+        for (int step = 0; step < 400; ++step) {
+            const auto from = static_cast<int16_t>(random.bounded(board::kCellCount));
+            const auto to = static_cast<int16_t>(random.bounded(board::kCellCount));
+            switch (random.bounded(6)) {
+                case 0:
+                    b.UndoMove();
+                    break;
+                case 1:
+                    b.RedoMove();
+                    break;
+                case 2:
+                    b.StartDrag(from);
+                    break;  // abandoned
+                case 3:
+                    b.BackgroundMove();
+                    break;
+                default:
+                    if (b.StartDrag(from)) b.DropOnHole(from, to, {});
+            }
+            const int hidden = b.DragIndex() != 0 ? 1 : 0;
+            QCOMPARE(b.CountMarbles() + hidden, int(b.MarblesLeft()));
+            QVERIFY(b.MoveNo() >= 0 && b.MoveNo() <= 31);
+            QCOMPARE(b.UndoEnabled(), b.MoveNo() > 0);
+        }
+    }
+}
+
+void tst_Board::evaluation_data() {
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<bool>("finishAtLast");
+    QTest::addColumn<bool>("showMessage");
+    QTest::addColumn<Outcome>("expected");
+
+    const QStringList toCentre{"--000--", "--000--", "0000000", "0110000",
+                               "0000000", "--000--", "--000--"};
+    const QStringList offCentre{"--000--", "--000--", "0000000", "1100000",
+                                "0000000", "--000--", "--000--"};
+    const QStringList farApart{"--001--", "--000--", "0000000", "0000000",
+                               "0010000", "--100--", "--000--"};
+    for (bool finish : {false, true})
+        for (bool message : {false, true}) {
+            const QByteArray flags =
+                QByteArray(finish ? " anywhere" : " centre") + (message ? " message" : " quiet");
+            QTest::newRow("one in the centre" + flags)
+                << toCentre << int(Cell(3, 1)) << int(Cell(3, 3)) << finish << message
+                << Outcome::Won;
+            QTest::newRow("one elsewhere" + flags)
+                << offCentre << int(Cell(3, 0)) << int(Cell(3, 2)) << finish << message
+                << (finish    ? Outcome::Won
+                    : message ? Outcome::Lost
+                              : Outcome::Moved);
+            // Two marbles left far apart: no jump is left.
+            QTest::newRow("two far apart" + flags)
+                << farApart << int(Cell(4, 2)) << int(Cell(6, 2)) << finish << message
+                << (message ? Outcome::Lost : Outcome::Moved);
+        }
+    // The only jump left lies at either end of a family's range.
+    const QList<QPair<QStringList, QByteArray>> edges{
+        {{"--000--", "--000--", "1100000", "0000000", "0000000", "--000--", "--111--"},
+         "across 14 15 16"},
+        {{"--000--", "--000--", "0000000", "0000000", "0000011", "--000--", "--111--"},
+         "across 32 33 34"},
+        {{"--100--", "--100--", "0000000", "0000000", "0000000", "--000--", "--000-1"},
+         "down 2 9 16"},
+        {{"--111--", "--000--", "0000000", "0000000", "0000100", "--001--", "--000--"},
+         "down 32 39 46"},
+    };
+    for (const auto& [layout, name] : edges)
+        QTest::newRow(name.constData())
+            << layout << int(-1) << int(-1) << false << true << Outcome::Moved;
+}
+
+void tst_Board::evaluation() {
+    QFETCH(QStringList, before);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(bool, finishAtLast);
+    QFETCH(bool, showMessage);
+    QFETCH(Outcome, expected);
+    Board b = BoardOf(before);
+    const board::EndRules rules{finishAtLast, showMessage};
+    if (from < 0) {
+        QCOMPARE(b.Evaluate(rules), expected);
+        QVERIFY(b.MovesExist());
+        return;
+    }
+    QCOMPARE(Jump(b, static_cast<int16_t>(from), static_cast<int16_t>(to), rules), expected);
+}
+
+void tst_Board::movesExistMatchesEveryLineOfThree() {
+    // Brute force: every straight line of three cells wholly on the cross, both directions.
+    QList<std::array<int, 3>> lines;
+    for (int i = 0; i < board::kCellCount; ++i) {
+        const int r = board::Row(i), c = board::Col(i);
+        if (c + 2 < 7 && board::IsPlayable(i) && board::IsPlayable(i + 1) &&
+            board::IsPlayable(i + 2))
+            lines.push_back({i, i + 1, i + 2});
+        if (r + 2 < 7 && board::IsPlayable(i) && board::IsPlayable(i + 7) &&
+            board::IsPlayable(i + 14))
+            lines.push_back({i, i + 7, i + 14});
+    }
+    QCOMPARE(lines.size(), 38);
+    QRandomGenerator random(4242);
+    for (int round = 0; round < 5000; ++round) {
+        board::Grid grid{};
+        const int density = random.bounded(1, 100);
+        for (auto& column : grid)
+            for (bool& cell : column) cell = random.bounded(100) < density;
+        Board b;
+        b.NewGame(grid);
+        bool expected = false;
+        for (const auto& [x, y, z] : lines)
+            if (b.Marble(y) && b.Marble(x) != b.Marble(z)) expected = true;
+        QCOMPARE(b.MovesExist(), expected);
+    }
+}
+
+void tst_Board::getExprValIsBitwise() {
+    using board::GetExprVal;
+    using board::kFalse;
+    using board::kTrue;
+    QCOMPARE(GetExprVal(kTrue, kTrue, kFalse), kTrue);
+    QCOMPARE(GetExprVal(kFalse, kTrue, kTrue), kTrue);
+    QCOMPARE(GetExprVal(kTrue, kTrue, kTrue), kFalse);
+    QCOMPARE(GetExprVal(kTrue, kFalse, kFalse), kFalse);
+    QCOMPARE(GetExprVal(kFalse, kFalse, kFalse), kFalse);
+}
+
+void tst_Board::announcementHidesAndRestores() {
+    Board b = BoardOf(testing::kFullCross);
+    b.HideBoard();
+    for (int i = 0; i < board::kCellCount; ++i) QVERIFY(!b.Marble(i) && !b.Hole(i));
+    QCOMPARE(b.MarblesLeft(), 32);  // the counter keeps its text
+    b.RestoreHoles();
+    for (int i = 0; i < board::kCellCount; ++i) QCOMPARE(b.Hole(i), board::IsPlayable(i));
+    QVERIFY(!b.Hole(0));
+}
+
+QTEST_APPLESS_MAIN(tst_Board)
+#include "tst_Board.moc"
