@@ -1,0 +1,93 @@
+// A main window with its world replaced: layouts set in memory, a recorded sound, a test clock
+// and a settings store in memory.
+#pragma once
+
+#include <QMap>
+#include <QStringList>
+#include <QTest>
+#include <QWindow>
+#include <memory>
+
+#include "app/frmHoplet.h"
+#include "layouts/modLoad.h"
+#include "settings/Options.h"
+#include "settings/Record.h"
+#include "tests/BoardText.h"
+
+namespace testing {
+
+class MemoryStore : public settings::SettingsStore {
+public:
+    std::optional<QString> Value(const QString& key) override {
+        if (!values.contains(key)) return std::nullopt;
+        return values.value(key);
+    }
+    bool SetValue(const QString& key, const QString& value) override {
+        values[key] = value;
+        writes << key;
+        return true;
+    }
+    QMap<QString, QString> values;
+    QStringList writes;
+};
+
+/// Replaces the program's layouts table with these layouts, already "loaded".
+inline void SetLayouts(const QList<QStringList>& layouts) {
+    modLoad::ResetForTests();
+    modLoad::Table& table = modLoad::State();
+    int n = 0;
+    for (const QStringList& lines : layouts) {
+        modLoad::MapRec rec;
+        rec.Name = QStringLiteral("Расстановка %1").arg(++n);
+        rec.Cells = GridOf(lines);
+        table.Maps.push_back(rec);
+    }
+    table.MapCount = static_cast<int32_t>(table.Maps.size());
+    table.CurMap = 1;
+    table.MapLoaded = true;
+}
+
+struct MainWindow {
+    explicit MainWindow(const QList<QStringList>& layouts = {kFullCross}) {
+        SetLayouts(layouts);
+        store = std::make_shared<MemoryStore>();
+        Open();
+    }
+    void Open() {
+        frmHoplet::Services services;
+        services.PlayWave = [this](const QString& path) { cues << path.section('/', -1); };
+        services.Clock = [this] { return now; };
+        services.Store = store;
+        window = new frmHoplet(services);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+    ~MainWindow() { delete window.data(); }
+
+    QWindow* handle() const { return window->windowHandle(); }
+    static QPoint CentreOf(int i) { return frmHoplet::CellRect(i).center(); }
+
+    /// A whole drag by the left button, routed like a real pointer.
+    void Drag(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::mousePress(handle(), Qt::LeftButton, modifiers, from);
+        QTest::mouseMove(handle(), (from + to) / 2);
+        QTest::mouseMove(handle(), to);
+        QTest::mouseRelease(handle(), Qt::LeftButton, modifiers, to);
+    }
+    void Jump(int from, int to) { Drag(CentreOf(from), CentreOf(to)); }
+    void Click(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(handle(), button, modifiers, at);
+    }
+
+    QPointer<frmHoplet> window;
+    std::shared_ptr<MemoryStore> store;
+    QStringList cues;
+    int64_t now = 1'000'000;
+};
+
+inline int16_t Cell(int row, int column) {
+    return static_cast<int16_t>(board::CellIndex(row, column));
+}
+
+}  // namespace testing
