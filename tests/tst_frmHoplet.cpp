@@ -277,7 +277,7 @@ void tst_frmHoplet::dropWhereNobodyHandlesItKeepsCellEmpty() {
     // Passing over a hole or a marble does not bring it back; the background does.
     QTest::mouseMove(m.handle(), MainWindow::CentreOf(Cell(0, 3)));
     QVERIFY(!m.window->Board().Marble(cell));
-    QTest::mouseMove(m.handle(), QPoint(100, 250));
+    QTest::mouseMove(m.handle(), QPoint(118, 250));
     QVERIFY(m.window->Board().Marble(cell));
     QCOMPARE(m.window->Board().DragIndex(), 0);
     QCOMPARE(TextOf(m.window->Board()), testing::kFullCross);
@@ -375,7 +375,7 @@ void tst_frmHoplet::undoRedoClicks() {
                       : where == "marble" ? MainWindow::CentreOf(Cell(5, 3))
                       : where == "gap"
                           ? frmHoplet::CellRect(Cell(4, 4)).bottomRight() + QPoint(8, 8)
-                          : QPoint(100, 260);
+                          : QPoint(118, 250);
     m.Click(at, button, modifiers);
     QCOMPARE(int(m.window->Board().MoveNo()), moveNoAfter);
     QCOMPARE(m.window->mnuUndo->isEnabled(), moveNoAfter > 0);
@@ -546,7 +546,9 @@ void tst_frmHoplet::moveHandleMovesWindowWithLeftOnly() {
     QTest::mousePress(m.handle(), button, modifiers, grab);
     // The grabbed point stays under the pointer: the window follows by the pointer's travel.
     QTest::mouseMove(m.handle(), grab + QPoint(30, 20));
-    QTest::mouseRelease(m.handle(), button, modifiers, grab + QPoint(30, 20));
+    // Where the pointer now is, in the window's own coordinates.
+    const QPoint released = moves ? grab : grab + QPoint(30, 20);
+    QTest::mouseRelease(m.handle(), button, modifiers, released);
     QCOMPARE(m.window->pos(), moves ? start + QPoint(30, 20) : start);
 }
 
