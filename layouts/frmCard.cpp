@@ -1,0 +1,137 @@
+// The layout chooser: the layouts by name, a small preview of the selected one, OK starts it.
+#include "layouts/frmCard.h"
+
+#include <QListWidget>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+
+#include "app/ProgramWindows.h"
+#include "layouts/modLoad.h"
+
+namespace {
+
+QPointer<frmCard> g_open;  // the one chooser, while it is open
+
+/// The preview: one unit square of a 7 x 7 scale per cell, a marble drawn as a blue box on
+/// white. It paints from the chooser's current layout every time, so uncovering redraws it.
+class Preview : public QWidget {
+public:
+    explicit Preview(frmCard* card) : QWidget(card), m_card(card) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        const modLoad::Table& table = modLoad::State();
+        const int n = m_card->ShownMap();
+        if (n < 1 || n > table.MapCount || n > static_cast<int>(table.Maps.size())) return;
+        const board::Grid& cells = table.Maps[static_cast<size_t>(n - 1)].Cells;
+        const int w = width();
+        const int h = height();
+        for (int x = 0; x < board::kSide; ++x)
+            for (int y = 0; y < board::kSide; ++y)
+                if (cells[x][y])
+                    p.fillRect(QRect(QPoint(x * w / 7, y * h / 7),
+                                     QPoint((x + 1) * w / 7 - 1, (y + 1) * h / 7 - 1)),
+                               QColor(0, 0, 255));
+    }
+
+private:
+    frmCard* m_card;
+};
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption, QRect place) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(place);
+    // Neither button has a default or cancel role: Esc and Enter press nothing.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+}  // namespace
+
+frmCard::frmCard(std::function<void()> newGame)
+    : QWidget(nullptr,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_newGame(std::move(newGame)) {
+    setObjectName(QStringLiteral("frmCard"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Выбрать расстановку"));
+    // The places below were laid out for an 8 pt interface font.
+    QFont small = font();
+    small.setPointSizeF(8.25);
+    setFont(small);
+    setFixedSize(239, 215);
+
+    List1 = new QListWidget(this);
+    List1->setObjectName(QStringLiteral("List1"));
+    List1->setGeometry(8, 8, 145, 199);
+    List1->setSelectionMode(QAbstractItemView::SingleSelection);
+    List1->setSortingEnabled(false);
+
+    Picture1 = new Preview(this);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setGeometry(160, 8, 73, 73);
+
+    Command2 = Button(this, "Command2", QStringLiteral("OK"), {160, 88, 73, 25});
+    Command1 = Button(this, "Command1", QStringLiteral("Отмена"), {160, 120, 73, 25});
+
+    connect(List1, &QListWidget::itemSelectionChanged, this, &frmCard::List1_Click);
+    connect(Command2, &QPushButton::clicked, this, &frmCard::Command2_Click);
+    // Отмена is the close box: nothing else changes.
+    connect(Command1, &QPushButton::clicked, this, &QWidget::close);
+}
+
+frmCard* frmCard::Open(std::function<void()> newGame) {
+    if (g_open) {
+        g_open->raise();
+        g_open->activateWindow();
+        return g_open;
+    }
+    g_open = new frmCard(std::move(newGame));
+    programWindows::Track(g_open);
+    g_open->Load();
+    return g_open;
+}
+
+void frmCard::Load() {
+    const QRect screen = this->screen()->availableGeometry();
+    move(screen.center() - rect().center());
+    show();
+
+    // Everything shown is rebuilt from the layouts table: the window keeps no state of its own.
+    const modLoad::Table& table = modLoad::State();
+    List1->clear();
+    for (int i = 0; i < table.MapCount && i < static_cast<int>(table.Maps.size()); ++i)
+        List1->addItem(table.Maps[static_cast<size_t>(i)].Name);
+    List1->setCurrentRow(table.CurMap - 1);
+    ShowMap(table.CurMap);
+}
+
+void frmCard::ShowMap(int n) {
+    m_shown = n;
+    Picture1->update();
+}
+
+int frmCard::SelectedPosition() const {
+    for (int p = 0; p < List1->count(); ++p)
+        if (List1->item(p)->isSelected()) return p;
+    return -1;
+}
+
+void frmCard::List1_Click() {
+    const int p = SelectedPosition();
+    if (p >= 0) ShowMap(p + 1);
+}
+
+void frmCard::Command2_Click() {
+    const int p = SelectedPosition();
+    if (p >= 0) modLoad::State().CurMap = p + 1;
+    // Even with nothing selected a new game starts, of the layout that was current.
+    if (m_newGame) m_newGame();
+    close();
+}

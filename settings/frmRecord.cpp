@@ -1,0 +1,75 @@
+// The name window: asks the player who just set a best time for a name.
+#include "settings/frmRecord.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <limits>
+
+#include "app/ProgramWindows.h"
+#include "settings/Options.h"
+
+namespace {
+QPointer<frmRecord> g_open;  // the one name window, while it is open
+}
+
+frmRecord::frmRecord()
+    : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("frmRecord"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Рекорд !!!"));
+    // The places below were laid out for an 8 pt interface font.
+    QFont small = font();
+    small.setPointSizeF(8.25);
+    setFont(small);
+    setFixedSize(305, 57);
+
+    Label1 = new QLabel(QStringLiteral("Введите ваше имя:"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(8, 8, 209, 17);
+
+    Text1 = new QLineEdit(settings::DefaultRecName(), this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setGeometry(8, 32, 209, 19);
+    // No limit of our own on the name.
+    Text1->setMaxLength(std::numeric_limits<int>::max());
+
+    Command1 = new QPushButton(QStringLiteral("OK"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setGeometry(224, 8, 73, 41);
+    // No default role: Enter in the text box does not confirm the name.
+    Command1->setAutoDefault(false);
+    Command1->setDefault(false);
+    connect(Command1, &QPushButton::clicked, this, &frmRecord::Command1_Click);
+
+    // Typing replaces the suggested name at once.
+    Text1->selectAll();
+    Text1->setFocus();
+}
+
+frmRecord* frmRecord::ShowRecord(std::shared_ptr<settings::SettingsStore> store,
+                                 QPointer<QWidget> mainWindow) {
+    if (!g_open) {
+        g_open = new frmRecord();
+        programWindows::Track(g_open);
+        const QRect screen = g_open->screen()->availableGeometry();
+        g_open->move(screen.center() - g_open->rect().center());
+    }
+    g_open->m_store = std::move(store);
+    g_open->m_mainWindow = mainWindow;
+    g_open->show();
+    g_open->raise();
+    g_open->activateWindow();
+    return g_open;
+}
+
+void frmRecord::Command1_Click() {
+    settings::ProgramState& program = settings::Program();
+    program.RecName = Text1->text();
+    // The main window stores the name when it unloads; after that, the name is ours to store.
+    if (!m_mainWindow && m_store)
+        m_store->SetValue(QString::fromLatin1(settings::kRecNameKey), program.RecName);
+    close();
+}

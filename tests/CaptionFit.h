@@ -1,0 +1,81 @@
+// Whether every caption of a window fits its control in the font the control really uses.
+#pragma once
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStringList>
+#include <QStyle>
+#include <QStyleOption>
+
+namespace testing {
+
+/// One line per shown control whose caption is cut off, naming the control and the sizes.
+inline QStringList CaptionMisfits(const QWidget* window) {
+    QStringList misfits;
+    const auto report = [&misfits](const QWidget* w, QSize needed, QSize room) {
+        if (needed.width() > room.width() || needed.height() > room.height())
+            misfits << QStringLiteral("%1 needs %2x%3, has %4x%5")
+                           .arg(w->objectName())
+                           .arg(needed.width())
+                           .arg(needed.height())
+                           .arg(room.width())
+                           .arg(room.height());
+    };
+    for (const QWidget* w : window->findChildren<const QWidget*>()) {
+        if (!w->isVisibleTo(window)) continue;
+        const QFontMetrics fm = w->fontMetrics();
+        const QStyle* style = w->style();
+        if (const auto* radio = qobject_cast<const QRadioButton*>(w)) {
+            const int indicator =
+                style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, radio) +
+                style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, radio);
+            report(radio, {indicator + fm.horizontalAdvance(radio->text()), fm.height()},
+                   radio->size());
+        } else if (const auto* button = qobject_cast<const QPushButton*>(w)) {
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.rect = button->rect();
+            const QRect room =
+                style->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+            report(button, {fm.horizontalAdvance(button->text()), fm.height()}, room.size());
+        } else if (const auto* label = qobject_cast<const QLabel*>(w)) {
+            if (label->text().isEmpty()) continue;
+            const QRect room = label->contentsRect();
+            if (label->wordWrap()) {
+                // Wrapped labels break only at spaces: each word on a line of its own at worst.
+                QStringList lines;
+                for (const QString& word : label->text().split(QLatin1Char(' '))) {
+                    const QString joined =
+                        lines.isEmpty() ? word : lines.last() + QLatin1Char(' ') + word;
+                    if (!lines.isEmpty() && fm.horizontalAdvance(joined) <= room.width())
+                        lines.last() = joined;
+                    else
+                        lines << word;
+                }
+                int widest = 0;
+                for (const QString& line : lines) widest = qMax(widest, fm.horizontalAdvance(line));
+                report(label, {widest, fm.height() + int(lines.size() - 1) * fm.lineSpacing()},
+                       room.size());
+            } else {
+                report(label, fm.boundingRect(QRect(), 0, label->text()).size(), room.size());
+            }
+        } else if (const auto* edit = qobject_cast<const QLineEdit*>(w)) {
+            QStyleOptionFrame option;
+            option.initFrom(edit);
+            option.rect = edit->rect();
+            option.lineWidth = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+            const QRect room = style->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+            // The line edit keeps a small margin of its own on either side of the text.
+            report(edit, {fm.horizontalAdvance(edit->text()) + 4, fm.height()}, room.size());
+        } else if (const auto* frame = qobject_cast<const QGroupBox*>(w)) {
+            // The caption on the frame's top edge, with room for the corner either side.
+            report(frame, {fm.horizontalAdvance(frame->title()) + 16, fm.height()}, frame->size());
+        }
+    }
+    return misfits;
+}
+
+}  // namespace testing

@@ -1,0 +1,285 @@
+// The layout chooser: preselection, the preview, OK, Отмена, one window, and keys pressing nothing.
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/ProgramWindows.h"
+#include "layouts/frmCard.h"
+#include "layouts/modLoad.h"
+#include "tests/BoardText.h"
+#include "tests/CaptionFit.h"
+
+namespace {
+
+const QStringList kCorner{"1------", "-------", "--111--", "--101--",
+                          "--111--", "-------", "------1"};
+const QStringList kEmpty{"--000--", "--000--", "0000000", "0000000",
+                         "0000000", "--000--", "--000--"};
+
+/// The table as the loader leaves it: three layouts in file order, `curMap` current.
+void FillTable(int curMap) {
+    modLoad::Table& table = modLoad::State();
+    table = {};
+    const std::pair<const char*, const QStringList*> maps[] = {
+        {"Классика", &testing::kFullCross}, {"Угол", &kCorner}, {"Пусто", &kEmpty}};
+    for (const auto& [name, lines] : maps) {
+        modLoad::MapRec rec;
+        rec.Name = QString::fromUtf8(name);
+        rec.Cells = testing::GridOf(*lines);
+        table.Maps.push_back(rec);
+    }
+    table.MapCount = static_cast<int32_t>(table.Maps.size());
+    table.CurMap = curMap;
+    table.MapLoaded = true;
+}
+
+/// Empty when every pixel of the preview is blue exactly on the layout's marbles, else white.
+QString PreviewMismatch(frmCard* card, const QStringList& lines) {
+    const QImage image = card->Picture1->grab().toImage();
+    if (image.size() != QSize(73, 73)) return QStringLiteral("preview is not 73 x 73");
+    const board::Grid grid = testing::GridOf(lines);
+    for (int x = 0; x < 7; ++x)
+        for (int y = 0; y < 7; ++y)
+            for (int px = x * 73 / 7; px < (x + 1) * 73 / 7; ++px)
+                for (int py = y * 73 / 7; py < (y + 1) * 73 / 7; ++py) {
+                    const QColor want = grid[x][y] ? QColor(0, 0, 255) : QColor(Qt::white);
+                    if (image.pixelColor(px, py) != want)
+                        return QStringLiteral("cell %1,%2 at pixel %3,%4 is %5")
+                            .arg(x)
+                            .arg(y)
+                            .arg(px)
+                            .arg(py)
+                            .arg(image.pixelColor(px, py).name());
+                }
+    return {};
+}
+
+void ClickRow(frmCard* card, int row) {
+    QListWidget* list = card->List1;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(row)).center());
+}
+
+}  // namespace
+
+class tst_frmCard : public QObject {
+    Q_OBJECT
+
+private:
+    QPointer<frmCard> m_card;
+    int m_newGames = 0;
+    int m_curMapAtNewGame = 0;
+
+    frmCard* OpenCard() {
+        m_card = frmCard::Open([this] {
+            ++m_newGames;
+            m_curMapAtNewGame = modLoad::State().CurMap;
+        });
+        return m_card;
+    }
+    /// Closed means deleted as well: the chooser keeps nothing between openings.
+    bool CardGone() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return m_card.isNull();
+    }
+
+private Q_SLOTS:
+    void init() {
+        FillTable(1);
+        m_newGames = 0;
+        m_curMapAtNewGame = 0;
+    }
+    void cleanup() {
+        if (m_card) m_card->close();
+        QVERIFY(CardGone());
+    }
+
+    void openingPreselectsCurrentLayoutAndShowsIt_data();
+    void openingPreselectsCurrentLayoutAndShowsIt();
+    void clickingNameChangesOnlyThePreview();
+    void okStartsTheChosenLayout_data();
+    void okStartsTheChosenLayout();
+    void cancelAndCloseBoxChangeNothing_data();
+    void cancelAndCloseBoxChangeNothing();
+    void secondOpenRaisesTheSameWindowUnchanged();
+    void escAndEnterPressNeitherButton_data();
+    void escAndEnterPressNeitherButton();
+    void isAParentlessToolWindowTheProgramCounts();
+    void controlsSitWhereDesigned_data();
+    void controlsSitWhereDesigned();
+    void captionsFitTheirControls();
+};
+
+void tst_frmCard::openingPreselectsCurrentLayoutAndShowsIt_data() {
+    QTest::addColumn<int>("curMap");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("full cross") << 1 << testing::kFullCross;
+    QTest::newRow("marbles in the corners show blue there") << 2 << kCorner;
+    QTest::newRow("all-empty layout is plain white") << 3 << kEmpty;
+}
+
+void tst_frmCard::openingPreselectsCurrentLayoutAndShowsIt() {
+    // The list is the table in file order, the current layout selected and previewed.
+    QFETCH(int, curMap);
+    QFETCH(QStringList, lines);
+    FillTable(curMap);
+    frmCard* card = OpenCard();
+    QCOMPARE(card->windowTitle(), QStringLiteral("Выбрать расстановку"));
+    QCOMPARE(card->List1->count(), 3);
+    QCOMPARE(card->List1->item(0)->text(), QStringLiteral("Классика"));
+    QCOMPARE(card->List1->item(1)->text(), QStringLiteral("Угол"));
+    QCOMPARE(card->List1->item(2)->text(), QStringLiteral("Пусто"));
+    QCOMPARE(card->List1->selectedItems().size(), 1);
+    QCOMPARE(card->List1->currentRow(), curMap - 1);
+    QVERIFY(card->List1->item(curMap - 1)->isSelected());
+    const QString mismatch = PreviewMismatch(card, lines);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+void tst_frmCard::clickingNameChangesOnlyThePreview() {
+    // Clicking names previews them; the game and the current layout stay as they were.
+    frmCard* card = OpenCard();
+    ClickRow(card, 1);
+    QString mismatch = PreviewMismatch(card, kCorner);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    ClickRow(card, 2);
+    mismatch = PreviewMismatch(card, kEmpty);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    QCOMPARE(modLoad::State().CurMap, 1);
+    QCOMPARE(m_newGames, 0);
+
+    QTest::mouseClick(card->Command1, Qt::LeftButton);
+    QVERIFY(CardGone());
+    QCOMPARE(modLoad::State().CurMap, 1);
+    QCOMPARE(m_newGames, 0);
+
+    card = OpenCard();
+    QCOMPARE(card->List1->currentRow(), 0);
+    mismatch = PreviewMismatch(card, testing::kFullCross);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+void tst_frmCard::okStartsTheChosenLayout_data() {
+    QTest::addColumn<int>("curMap");
+    QTest::addColumn<int>("row");  // -1: nothing selected
+    QTest::addColumn<int>("newCurMap");
+    QTest::newRow("another layout") << 1 << 2 << 3;
+    QTest::newRow("the current layout again") << 2 << 1 << 2;
+    QTest::newRow("nothing selected keeps the layout") << 2 << -1 << 2;
+}
+
+void tst_frmCard::okStartsTheChosenLayout() {
+    // OK makes the selection current before the new game starts, then closes the chooser.
+    QFETCH(int, curMap);
+    QFETCH(int, row);
+    QFETCH(int, newCurMap);
+    FillTable(curMap);
+    frmCard* card = OpenCard();
+    if (row >= 0)
+        ClickRow(card, row);
+    else
+        card->List1->clearSelection();
+    QTest::mouseClick(card->Command2, Qt::LeftButton);
+    QCOMPARE(m_newGames, 1);
+    QCOMPARE(m_curMapAtNewGame, newCurMap);
+    QCOMPARE(modLoad::State().CurMap, newCurMap);
+    QVERIFY(CardGone());
+}
+
+void tst_frmCard::cancelAndCloseBoxChangeNothing_data() {
+    QTest::addColumn<bool>("byCancel");
+    QTest::newRow("Отмена") << true;
+    QTest::newRow("close box") << false;
+}
+
+void tst_frmCard::cancelAndCloseBoxChangeNothing() {
+    QFETCH(bool, byCancel);
+    frmCard* card = OpenCard();
+    ClickRow(card, 2);
+    if (byCancel)
+        QTest::mouseClick(card->Command1, Qt::LeftButton);
+    else
+        card->close();
+    QVERIFY(CardGone());
+    QCOMPARE(modLoad::State().CurMap, 1);
+    QCOMPARE(m_newGames, 0);
+}
+
+void tst_frmCard::secondOpenRaisesTheSameWindowUnchanged() {
+    // Choosing the menu item again brings the open chooser forward without loading it again.
+    frmCard* card = OpenCard();
+    ClickRow(card, 2);
+    QCOMPARE(frmCard::Open([] {}), card);
+    QCOMPARE(card->List1->count(), 3);
+    QCOMPARE(card->List1->currentRow(), 2);
+    const QString mismatch = PreviewMismatch(card, kEmpty);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    QCOMPARE(modLoad::State().CurMap, 1);
+}
+
+void tst_frmCard::escAndEnterPressNeitherButton_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Esc") << int(Qt::Key_Escape);
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+}
+
+void tst_frmCard::escAndEnterPressNeitherButton() {
+    QFETCH(int, key);
+    frmCard* card = OpenCard();
+    QApplication::setActiveWindow(card);
+    ClickRow(card, 1);
+    QCOMPARE(QApplication::focusWidget(), card->List1);
+    QTest::keyClick(card->List1, Qt::Key(key));
+    QVERIFY(!CardGone());
+    QVERIFY(card->isVisible());
+    QCOMPARE(modLoad::State().CurMap, 1);
+    QCOMPARE(m_newGames, 0);
+}
+
+void tst_frmCard::isAParentlessToolWindowTheProgramCounts() {
+    // It may outlive the main window, so it has no parent, no task-bar entry, and is counted.
+    const int before = programWindows::OpenCount();
+    frmCard* card = OpenCard();
+    QCOMPARE(programWindows::OpenCount(), before + 1);
+    QVERIFY(!card->parentWidget());
+    QCOMPARE(card->windowType(), Qt::Tool);
+    QVERIFY(card->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!card->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!card->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(card->size(), QSize(239, 215));
+    QCOMPARE(card->minimumSize(), card->maximumSize());
+    for (QPushButton* button : card->findChildren<QPushButton*>()) {
+        QVERIFY(!button->autoDefault());
+        QVERIFY(!button->isDefault());
+    }
+    card->close();
+    QVERIFY(CardGone());
+    QCOMPARE(programWindows::OpenCount(), before);
+}
+
+void tst_frmCard::controlsSitWhereDesigned_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("place");
+    QTest::newRow("List1") << "List1" << QRect(8, 8, 145, 199);
+    QTest::newRow("Picture1") << "Picture1" << QRect(160, 8, 73, 73);
+    QTest::newRow("Command2") << "Command2" << QRect(160, 88, 73, 25);
+    QTest::newRow("Command1") << "Command1" << QRect(160, 120, 73, 25);
+}
+
+void tst_frmCard::controlsSitWhereDesigned() {
+    QFETCH(QString, name);
+    QFETCH(QRect, place);
+    auto* control = OpenCard()->findChild<QWidget*>(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), place);
+}
+
+void tst_frmCard::captionsFitTheirControls() {
+    const QStringList misfits = testing::CaptionMisfits(OpenCard());
+    QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join(QStringLiteral("; "))));
+}
+
+QTEST_MAIN(tst_frmCard)
+#include "tst_frmCard.moc"

@@ -1,0 +1,236 @@
+// The name window: the suggested name, confirming, closing, one window for two records.
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/ProgramWindows.h"
+#include "settings/Options.h"
+#include "settings/frmRecord.h"
+#include "tests/CaptionFit.h"
+
+namespace {
+
+/// Remembers what was written, and nothing else.
+class MemoryStore : public settings::SettingsStore {
+public:
+    std::optional<QString> Value(const QString& key) override {
+        if (!m_values.contains(key)) return std::nullopt;
+        return m_values.value(key);
+    }
+    bool SetValue(const QString& key, const QString& value) override {
+        m_values.insert(key, value);
+        return true;
+    }
+    QMap<QString, QString> m_values;
+};
+
+const QString kRecName = QString::fromLatin1(settings::kRecNameKey);
+
+/// Types text key by key; QTest's own typing knows only ASCII.
+void Type(QWidget* target, const QString& text) {
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(target, &release);
+    }
+}
+
+}  // namespace
+
+class tst_frmRecord : public QObject {
+    Q_OBJECT
+
+private:
+    std::shared_ptr<MemoryStore> m_store;
+    QWidget* m_main = nullptr;
+    QPointer<frmRecord> m_window;
+
+    frmRecord* Show() {
+        m_window = frmRecord::ShowRecord(m_store, QPointer<QWidget>(m_main));
+        return m_window;
+    }
+    /// Closed means deleted as well: the next record gets a fresh window.
+    bool WindowGone() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return m_window.isNull();
+    }
+    void Retype(const QString& text) {
+        m_window->Text1->clear();
+        Type(m_window->Text1, text);
+        QCOMPARE(m_window->Text1->text(), text);
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_store = std::make_shared<MemoryStore>();
+        settings::Program().RecName = QStringLiteral("Прежний");
+        m_main = new QWidget;
+        m_main->show();
+    }
+    void cleanup() {
+        if (m_window) m_window->close();
+        QVERIFY(WindowGone());
+        delete m_main;
+    }
+
+    void opensWithSuggestedNameAndFocus();
+    void confirmTakesTheTextExactly_data();
+    void confirmTakesTheTextExactly();
+    void nameHasNoLengthLimit();
+    void closeBoxLeavesTheName();
+    void enterAndEscDoNothing_data();
+    void enterAndEscDoNothing();
+    void secondRecordShowsTheSameWindowWithItsText();
+    void nameConfirmedAfterMainWindowIsStored();
+    void isAParentlessToolWindowTheProgramCounts();
+    void controlsSitWhereDesigned_data();
+    void controlsSitWhereDesigned();
+    void captionsFitTheirControls();
+};
+
+void tst_frmRecord::opensWithSuggestedNameAndFocus() {
+    // Every opening suggests "Игрок 1", not the last name, with the typing in the text box.
+    frmRecord* w = Show();
+    QApplication::setActiveWindow(w);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Рекорд !!!"));
+    QCOMPARE(w->Label1->text(), QStringLiteral("Введите ваше имя:"));
+    QCOMPARE(w->Text1->text(), QStringLiteral("Игрок 1"));
+    QCOMPARE(QApplication::focusWidget(), w->Text1);
+    Type(w->Text1, QStringLiteral("Вера"));
+    QCOMPARE(w->Text1->text(), QStringLiteral("Вера"));
+    QTest::mouseClick(w->Command1, Qt::LeftButton);
+    QVERIFY(WindowGone());
+    QCOMPARE(Show()->Text1->text(), QStringLiteral("Игрок 1"));
+}
+
+void tst_frmRecord::confirmTakesTheTextExactly_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("a name") << QStringLiteral("Анна");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("spaces kept") << QStringLiteral("  Пётр Иванов  ");
+    QTest::newRow("markup kept as text") << QStringLiteral("<b>Ива</b> & Co");
+}
+
+void tst_frmRecord::confirmTakesTheTextExactly() {
+    QFETCH(QString, typed);
+    Show();
+    Retype(typed);
+    QTest::mouseClick(m_window->Command1, Qt::LeftButton);
+    QVERIFY(WindowGone());
+    QCOMPARE(settings::Program().RecName, typed);
+    // The main window is still there and stores the name itself when it unloads.
+    QVERIFY(m_store->m_values.isEmpty());
+}
+
+void tst_frmRecord::nameHasNoLengthLimit() {
+    // Beyond a line edit's usual cap of 32767 characters.
+    const QString longName(40000, QChar(0x0416));
+    frmRecord* w = Show();
+    w->Text1->setText(longName);
+    QTest::mouseClick(w->Command1, Qt::LeftButton);
+    QCOMPARE(settings::Program().RecName, longName);
+}
+
+void tst_frmRecord::closeBoxLeavesTheName() {
+    frmRecord* w = Show();
+    Retype(QStringLiteral("Новый"));
+    w->close();
+    QVERIFY(WindowGone());
+    QCOMPARE(settings::Program().RecName, QStringLiteral("Прежний"));
+    QVERIFY(m_store->m_values.isEmpty());
+}
+
+void tst_frmRecord::enterAndEscDoNothing_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Esc") << int(Qt::Key_Escape);
+}
+
+void tst_frmRecord::enterAndEscDoNothing() {
+    // OK has no default or cancel role: only its click confirms.
+    QFETCH(int, key);
+    frmRecord* w = Show();
+    QApplication::setActiveWindow(w);
+    Retype(QStringLiteral("Маша"));
+    QTest::keyClick(w->Text1, Qt::Key(key));
+    QVERIFY(!WindowGone());
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->Text1->text(), QStringLiteral("Маша"));
+    QCOMPARE(settings::Program().RecName, QStringLiteral("Прежний"));
+}
+
+void tst_frmRecord::secondRecordShowsTheSameWindowWithItsText() {
+    // Two records before a name is given: one window, one name for both.
+    frmRecord* first = Show();
+    Retype(QStringLiteral("Саша"));
+    QCOMPARE(Show(), first);
+    QCOMPARE(first->Text1->text(), QStringLiteral("Саша"));
+    QVERIFY(first->isVisible());
+    QTest::mouseClick(first->Command1, Qt::LeftButton);
+    QVERIFY(WindowGone());
+    QCOMPARE(settings::Program().RecName, QStringLiteral("Саша"));
+}
+
+void tst_frmRecord::nameConfirmedAfterMainWindowIsStored() {
+    // The main window has already written its settings: a later name must not be lost.
+    frmRecord* w = Show();
+    delete m_main;
+    m_main = nullptr;
+    Retype(QStringLiteral("Последний"));
+    QTest::mouseClick(w->Command1, Qt::LeftButton);
+    QVERIFY(WindowGone());
+    QCOMPARE(settings::Program().RecName, QStringLiteral("Последний"));
+    QCOMPARE(m_store->m_values.value(kRecName), QStringLiteral("Последний"));
+    QCOMPARE(m_store->m_values.size(), 1);
+}
+
+void tst_frmRecord::isAParentlessToolWindowTheProgramCounts() {
+    // It may outlive the main window, so it has no parent, no task-bar entry, and is counted.
+    const int before = programWindows::OpenCount();
+    frmRecord* w = Show();
+    QCOMPARE(programWindows::OpenCount(), before + 1);
+    Show();
+    QCOMPARE(programWindows::OpenCount(), before + 1);
+    QVERIFY(!w->parentWidget());
+    QCOMPARE(w->windowType(), Qt::Tool);
+    QVERIFY(w->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!w->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!w->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(w->size(), QSize(305, 57));
+    QCOMPARE(w->minimumSize(), w->maximumSize());
+    QVERIFY(!w->Command1->autoDefault());
+    QVERIFY(!w->Command1->isDefault());
+    w->close();
+    QVERIFY(WindowGone());
+    QCOMPARE(programWindows::OpenCount(), before);
+}
+
+void tst_frmRecord::controlsSitWhereDesigned_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("place");
+    QTest::newRow("Label1") << "Label1" << QRect(8, 8, 209, 17);
+    QTest::newRow("Text1") << "Text1" << QRect(8, 32, 209, 19);
+    QTest::newRow("Command1") << "Command1" << QRect(224, 8, 73, 41);
+}
+
+void tst_frmRecord::controlsSitWhereDesigned() {
+    QFETCH(QString, name);
+    QFETCH(QRect, place);
+    auto* control = Show()->findChild<QWidget*>(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), place);
+}
+
+void tst_frmRecord::captionsFitTheirControls() {
+    const QStringList misfits = testing::CaptionMisfits(Show());
+    QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join(QStringLiteral("; "))));
+}
+
+QTEST_MAIN(tst_frmRecord)
+#include "tst_frmRecord.moc"
