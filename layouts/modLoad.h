@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct Skipped {
     int FileLine = 0;  ///< 1-based line of its header in the file itself
     QString Reason;    ///< in Russian, for the player
 };
+
+/// At most this many skipped layouts are listed; any further ones are still left out.
+inline constexpr std::size_t kMaxRejected = 1000;
 
 struct ParseResult {
     std::vector<MapRec> Maps;

@@ -1,0 +1,527 @@
+// The layouts file: kept lines, headers and grids, line ends and encodings, skipped layouts with
+// their lines and reasons, the messages, and reading the file once, whatever it is.
+#include <unistd.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "layouts/modLoad.h"
+#include "tests/BoardText.h"
+
+using modLoad::LoadStatus;
+using testing::GridOf;
+using testing::kFullCross;
+
+namespace {
+
+const QStringList kCorners{"1-----1", "-------", "0000000", "0001000",
+                           "0000000", "-------", "1-----1"};
+const QStringList kSmallCross{"-------", "---1---", "--111--", "-11111-",
+                              "--111--", "---1---", "-------"};
+
+QByteArray Utf8Lines(const QStringList& lines, const QString& lineEnd = QStringLiteral("\n")) {
+    return lines.join(lineEnd).toUtf8();
+}
+
+/// A grid back as seven lines of "1" and "0", so that a failure shows the board.
+QStringList TextOfGrid(const board::Grid& grid) {
+    QStringList lines;
+    for (int y = 0; y < board::kSide; ++y) {
+        QString line;
+        for (int x = 0; x < board::kSide; ++x) line += grid[x][y] ? u'1' : u'0';
+        lines << line;
+    }
+    return lines;
+}
+
+QStringList NamesOf(const std::vector<modLoad::MapRec>& maps) {
+    QStringList names;
+    for (const modLoad::MapRec& m : maps) names << m.Name;
+    return names;
+}
+
+QStringList SkippedOf(const std::vector<modLoad::Skipped>& rejected) {
+    QStringList lines;
+    for (const modLoad::Skipped& s : rejected)
+        lines << QStringLiteral("%1@%2: %3").arg(s.Name, QString::number(s.FileLine), s.Reason);
+    return lines;
+}
+
+/// Writes bytes to a file and says where.
+QString WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
+    return path;
+}
+
+}  // namespace
+
+class tst_Layouts : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void keptLinesMakeLayouts_data();
+    void keptLinesMakeLayouts();
+    void cornerMarbleIsLoadedIntoCells();
+    void faultyLayoutIsSkippedWithLineAndReason_data();
+    void faultyLayoutIsSkippedWithLineAndReason();
+    void rejectedListIsBounded();
+
+    void failureMessageNamesThePath_data();
+    void failureMessageNamesThePath();
+    void warningMessageNamesEachSkippedLayout();
+
+    void loadFillsTableFromFile();
+    void secondLoadTouchesNoFile();
+    void loadFailureLeavesTableEmpty_data();
+    void loadFailureLeavesTableEmpty();
+    void unreadableFileIsReported();
+    void mapsPathIsBesideExecutable();
+    void olderEditorsFileLoads();
+    void largeFilesLoadWhole_data();
+    void largeFilesLoadWhole();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void tst_Layouts::init() {
+    modLoad::ResetForTests();
+}
+
+void tst_Layouts::cleanup() {
+    modLoad::ResetForTests();
+}
+
+void tst_Layouts::keptLinesMakeLayouts_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QList<QStringList>>("grids");
+    QTest::addColumn<QList<int>>("firstLines");
+
+    const QStringList cross = QStringList{"MAP:Классика"} + kFullCross;
+    QTest::newRow("one layout") << Utf8Lines(cross) << QStringList{"Классика"}
+                                << QList<QStringList>{kFullCross} << QList<int>{1};
+
+    // Blank and space-only lines before, between, after, after a header, between grid lines.
+    QStringList spaced{"", "   ", "Комментарий", "", "MAP: Первая ", "  "};
+    for (int y = 0; y < 7; ++y) spaced << kFullCross[y] << (y % 2 ? "" : "     ");
+    spaced << ""
+           << "   "
+           << "MAP:Вторая"
+           << "";
+    for (const QString& line : kSmallCross) spaced << line << "";
+    spaced << "  "
+           << "";
+    QTest::newRow("blank and space-only lines dropped")
+        << Utf8Lines(spaced) << QStringList{"Первая", "Вторая"}
+        << QList<QStringList>{kFullCross, kSmallCross} << QList<int>{2, 10};
+
+    QTest::newRow("two layouts in file order")
+        << Utf8Lines(QStringList{"MAP:Б"} + kSmallCross + QStringList{"MAP:А"} + kFullCross)
+        << QStringList{"Б", "А"} << QList<QStringList>{kSmallCross, kFullCross} << QList<int>{1, 9};
+    QTest::newRow("commentary outside layouts ignored")
+        << Utf8Lines(QStringList{"Мои расстановки", "1111111"} + cross + QStringList{"конец"})
+        << QStringList{"Классика"} << QList<QStringList>{kFullCross} << QList<int>{3};
+
+    QTest::newRow("lower-case header, name keeps its case")
+        << Utf8Lines(QStringList{"map:   Лёгкая Игра  "} + kFullCross) << QStringList{"Лёгкая Игра"}
+        << QList<QStringList>{kFullCross} << QList<int>{1};
+    QTest::newRow("mixed-case header")
+        << Utf8Lines(QStringList{"mAp:x"} + kFullCross) << QStringList{"x"}
+        << QList<QStringList>{kFullCross} << QList<int>{1};
+    QTest::newRow("indented header")
+        << Utf8Lines(QStringList{"    MAP:Отступ"} + kFullCross) << QStringList{"Отступ"}
+        << QList<QStringList>{kFullCross} << QList<int>{1};
+    QTest::newRow("empty name") << Utf8Lines(QStringList{"MAP:"} + kFullCross) << QStringList{""}
+                                << QList<QStringList>{kFullCross} << QList<int>{1};
+    QTest::newRow("name of spaces is empty")
+        << Utf8Lines(QStringList{"MAP:    "} + kFullCross) << QStringList{""}
+        << QList<QStringList>{kFullCross} << QList<int>{1};
+    QTest::newRow("not headers") << Utf8Lines(QStringList{"MAPS:а", "MA P:б", "MAP", "M", "ma p:"} +
+                                              kFullCross)
+                                 << QStringList{} << QList<QStringList>{} << QList<int>{};
+
+    QStringList longLines{"MAP:Длинные"};
+    for (const QString& line : kSmallCross) longLines << line + "1x\tстрока длиннее семи";
+    QTest::newRow("long grid lines load their first seven")
+        << Utf8Lines(longLines) << QStringList{"Длинные"} << QList<QStringList>{kSmallCross}
+        << QList<int>{1};
+    QTest::newRow("zero and dash load alike")
+        << Utf8Lines({"MAP:Нули", "0011100", "--111--", "1111111", "111-111", "1111111", "0011100",
+                      "--111--"})
+        << QStringList{"Нули"} << QList<QStringList>{kFullCross} << QList<int>{1};
+
+    const QStringList both = cross + QStringList{"", "map:Малый"} + kSmallCross;
+    const QStringList bothNames{"Классика", "Малый"};
+    const QList<QStringList> bothGrids{kFullCross, kSmallCross};
+    QTest::newRow("LF alone") << Utf8Lines(both) << bothNames << bothGrids << QList<int>{1, 9};
+    QTest::newRow("CR LF") << Utf8Lines(both, "\r\n") << bothNames << bothGrids << QList<int>{1, 9};
+    QTest::newRow("CR alone") << Utf8Lines(both, "\r") << bothNames << bothGrids
+                              << QList<int>{1, 9};
+    QTest::newRow("line ends mixed, trailing CR LF")
+        << Utf8Lines(cross, "\r") + "\r\n\n" +
+               Utf8Lines(QStringList{"map:Малый"} + kSmallCross, "\n") + "\r\n"
+        << bothNames << bothGrids << QList<int>{1, 9};
+    QTest::newRow("UTF-8 byte-order mark")
+        << "\xEF\xBB\xBF" + Utf8Lines(cross) << QStringList{"Классика"}
+        << QList<QStringList>{kFullCross} << QList<int>{1};
+    QTest::newRow("Windows-1251 name")
+        << "MAP:\xCA\xEB\xE0\xF1\xF1\xE8\xEA\xE0\r\n" + Utf8Lines(kFullCross, "\r\n")
+        << QStringList{"Классика"} << QList<QStringList>{kFullCross} << QList<int>{1};
+    QTest::newRow("byte-order mark before Windows-1251")
+        << "\xEF\xBB\xBFMAP:\xCA\xEB\xE0\xF1\xF1\xE8\xEA\xE0\n" + Utf8Lines(kFullCross)
+        << QStringList{"Классика"} << QList<QStringList>{kFullCross} << QList<int>{1};
+    QTest::newRow("UTF-8 cut off at the end is Windows-1251")
+        << Utf8Lines(QStringList{"MAP:\xD0\x96"} + kFullCross) + "\n\xD0"
+        << QStringList{"\u0420\u2013"} << QList<QStringList>{kFullCross} << QList<int>{1};
+
+    // A header inside another layout's seven lines is one of its grid lines and also a header.
+    QTest::newRow("header inside a grid starts its own layout")
+        << Utf8Lines(QStringList{"MAP:Обрыв", "1111111", "1111111", "1111111", "MAP:Целая"} +
+                     kFullCross)
+        << QStringList{"Целая"} << QList<QStringList>{kFullCross} << QList<int>{5};
+}
+
+void tst_Layouts::keptLinesMakeLayouts() {
+    // Headers are found among the kept lines; each grid is the seven kept lines after one.
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, names);
+    QFETCH(QList<QStringList>, grids);
+    QFETCH(QList<int>, firstLines);
+
+    const modLoad::ParseResult r = modLoad::ParseMaps(file);
+    QCOMPARE(NamesOf(r.Maps), names);
+    for (qsizetype i = 0; i < grids.size(); ++i) {
+        QCOMPARE(TextOfGrid(r.Maps[i].Cells), TextOfGrid(GridOf(grids[i])));
+        QCOMPARE(r.Maps[i].FirstLine, firstLines[i]);
+    }
+}
+
+void tst_Layouts::cornerMarbleIsLoadedIntoCells() {
+    // Cells[x][y] is column x + 1 of grid line y + 1; a corner off the cross is loaded too.
+    const modLoad::ParseResult r =
+        modLoad::ParseMaps(Utf8Lines(QStringList{"MAP:Углы"} + kCorners));
+    QCOMPARE(r.Maps.size(), std::size_t{1});
+    const board::Grid& cells = r.Maps[0].Cells;
+    QVERIFY(cells[0][0] && cells[6][0] && cells[0][6] && cells[6][6]);
+    QVERIFY(cells[3][3]);
+    QVERIFY(!cells[1][0] && !cells[0][1] && !cells[3][2]);
+}
+
+void tst_Layouts::faultyLayoutIsSkippedWithLineAndReason_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("loaded");
+    QTest::addColumn<QStringList>("skipped");
+
+    auto withRow = [](int y, const QString& line) {
+        QStringList grid = kFullCross;
+        grid[y] = line;
+        return grid;
+    };
+    const QStringList good = QStringList{"MAP:Хорошая"} + kSmallCross;
+
+    QTest::newRow("character other than - 0 1")
+        << Utf8Lines(QStringList{"MAP:Буква"} + withRow(2, "111x111") + good)
+        << QStringList{"Хорошая"} << QStringList{"Буква@1: недопустимый символ «x» в строке 4"};
+    QTest::newRow("short grid line")
+        << Utf8Lines(QStringList{"MAP:Короткая"} + withRow(1, "--111")) << QStringList{}
+        << QStringList{"Короткая@1: строка 3 короче семи символов"};
+    QTest::newRow("fewer than seven lines after header")
+        << Utf8Lines(good + QStringList{"", "MAP:Обрыв"} + kFullCross.mid(0, 6) +
+                     QStringList{"", ""})
+        << QStringList{"Хорошая"} << QStringList{"Обрыв@10: после заголовка меньше семи строк"};
+    QTest::newRow("header on the last line")
+        << Utf8Lines(good + QStringList{"MAP:Последняя"}) << QStringList{"Хорошая"}
+        << QStringList{"Последняя@9: после заголовка меньше семи строк"};
+    QTest::newRow("space-padded grid is short")
+        << Utf8Lines(QStringList{"MAP:Пробелы"} + withRow(0, "  111  ")) << QStringList{}
+        << QStringList{"Пробелы@1: строка 2 короче семи символов"};
+    QTest::newRow("tab-only line takes a grid line's place")
+        << Utf8Lines(QStringList{"MAP:Табуляция", "\t"} + kFullCross) << QStringList{}
+        << QStringList{"Табуляция@1: недопустимый символ U+0009 в строке 2"};
+    QTest::newRow("header inside a grid")
+        << Utf8Lines(QStringList{"MAP:Обрыв", "1111111", "1111111", "1111111", "MAP:Целая"} +
+                     kFullCross)
+        << QStringList{"Целая"} << QStringList{"Обрыв@1: недопустимый символ «M» в строке 5"};
+    QTest::newRow("first fault of a layout is named")
+        << Utf8Lines(
+               {"MAP:Две", "--111--", "--111--", "1111111", "1110111", "1111111", "1", "-?111--"})
+        << QStringList{} << QStringList{"Две@1: строка 7 короче семи символов"};
+    QTest::newRow("good layouts around a bad one stay")
+        << Utf8Lines(good + QStringList{"MAP:Плохая"} + withRow(6, "--1 1--") + good)
+        << QStringList{"Хорошая", "Хорошая"}
+        << QStringList{"Плохая@9: недопустимый символ « » в строке 16"};
+
+    // File lines count every line end, blank lines included; CR LF is one.
+    const QStringList spaced{"", "  ", "MAP:Счёт", "", "1111111", "", "11-2111"};
+    QTest::newRow("blank lines counted, LF")
+        << Utf8Lines(spaced) << QStringList{}
+        << QStringList{"Счёт@3: недопустимый символ «2» в строке 7"};
+    QTest::newRow("blank lines counted, CR LF")
+        << Utf8Lines(spaced, "\r\n") << QStringList{}
+        << QStringList{"Счёт@3: недопустимый символ «2» в строке 7"};
+    QTest::newRow("blank lines counted, CR")
+        << Utf8Lines(spaced, "\r") << QStringList{}
+        << QStringList{"Счёт@3: недопустимый символ «2» в строке 7"};
+    QTest::newRow("LF CR is two line ends, CR LF within is one")
+        << Utf8Lines(spaced, "\n\r") << QStringList{}
+        << QStringList{"Счёт@5: недопустимый символ «2» в строке 11"};
+
+    QTest::newRow("NUL shown by its code")
+        << Utf8Lines(QStringList{"MAP:Нуль"}) + "\n11" + QByteArray(1, '\0') + "1111\n" +
+               Utf8Lines(kFullCross)
+        << QStringList{} << QStringList{"Нуль@1: недопустимый символ U+0000 в строке 2"};
+    QTest::newRow("character beyond 16 bits shown whole")
+        << Utf8Lines(QStringList{"MAP:Смайлик"} + withRow(3, "111😀111")) << QStringList{}
+        << QStringList{"Смайлик@1: недопустимый символ «😀» в строке 5"};
+    QTest::newRow("Windows-1251 letter in a grid")
+        << "MAP:\xCA\xEB\xE0\xF1\xF1\xE8\xEA\xE0\r\n111\xE6\x31\x31\x31\r\n" +
+               Utf8Lines(kFullCross, "\r\n")
+        << QStringList{} << QStringList{"Классика@1: недопустимый символ «ж» в строке 2"};
+}
+
+void tst_Layouts::faultyLayoutIsSkippedWithLineAndReason() {
+    // A grid that cannot be read leaves its layout out, named with its file line and why.
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, loaded);
+    QFETCH(QStringList, skipped);
+
+    const modLoad::ParseResult r = modLoad::ParseMaps(file);
+    QCOMPARE(NamesOf(r.Maps), loaded);
+    QCOMPARE(SkippedOf(r.Rejected), skipped);
+}
+
+void tst_Layouts::rejectedListIsBounded() {
+    // A file of nothing but headers lists a bounded number of them, and the message fewer.
+    QByteArray file;
+    for (int i = 0; i < 3000; ++i) file += "MAP:x\n";
+    const modLoad::ParseResult r = modLoad::ParseMaps(file);
+    QVERIFY(r.Maps.empty());
+    QCOMPARE(r.Rejected.size(), modLoad::kMaxRejected);
+    QCOMPARE(r.Rejected.front().FileLine, 1);
+    QCOMPARE(r.Rejected.back().FileLine, static_cast<int>(modLoad::kMaxRejected));
+
+    const QStringList lines = modLoad::WarningMessage(r.Rejected).split(u'\n');
+    QCOMPARE(lines.size(), 22);
+    QCOMPARE(lines[1], QStringLiteral("«x» (строка 1): недопустимый символ «M» в строке 2"));
+    QCOMPARE(lines.last(), QStringLiteral("…и ещё не меньше 980."));
+}
+
+void tst_Layouts::failureMessageNamesThePath_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("expected");
+    const QString path = QStringLiteral("/opt/Хоплет/Hoplet.dat");
+    QTest::newRow("loaded") << int(LoadStatus::Loaded) << QString();
+    QTest::newRow("missing") << int(LoadStatus::Missing)
+                             << "Не удалось найти файл расстановок:\n" + path;
+    QTest::newRow("unreadable") << int(LoadStatus::Unreadable)
+                                << "Не удалось прочитать файл расстановок:\n" + path;
+    QTest::newRow("no layouts")
+        << int(LoadStatus::NoLayouts)
+        << "В файле расстановок нет ни одной правильной расстановки:\n" + path +
+               "\n\nНеправильные расстановки:\n«Крест» (строка 4): строка 6 короче семи символов";
+}
+
+void tst_Layouts::failureMessageNamesThePath() {
+    QFETCH(int, status);
+    QFETCH(QString, expected);
+    modLoad::LoadResult result;
+    result.Status = static_cast<LoadStatus>(status);
+    result.Path = QStringLiteral("/opt/Хоплет/Hoplet.dat");
+    if (result.Status == LoadStatus::NoLayouts)
+        result.Rejected.push_back({"Крест", 4, "строка 6 короче семи символов"});
+    QCOMPARE(modLoad::FailureMessage(result), expected);
+}
+
+void tst_Layouts::warningMessageNamesEachSkippedLayout() {
+    // Each skipped layout on its own line; names are shown as they are, never as placeholders.
+    QCOMPARE(modLoad::WarningMessage({}), QString());
+    const QString longName(100, u'Ж');
+    const std::vector<modLoad::Skipped> rejected{
+        {"Имя", 12, "после заголовка меньше семи строк"},
+        {"", 3, "строка 5 короче семи символов"},
+        {"%1 и %2", 30, "недопустимый символ «x» в строке 31"},
+        {longName, 40, "строка 41 короче семи символов"}};
+    QCOMPARE(modLoad::WarningMessage(rejected),
+             "Некоторые расстановки пропущены:\n"
+             "«Имя» (строка 12): после заголовка меньше семи строк\n"
+             "Без имени (строка 3): строка 5 короче семи символов\n"
+             "«%1 и %2» (строка 30): недопустимый символ «x» в строке 31\n"
+             "«" +
+                 longName.left(60) + "…» (строка 40): строка 41 короче семи символов");
+
+    std::vector<modLoad::Skipped> many(25, modLoad::Skipped{"Н", 1, "причина"});
+    const QStringList lines = modLoad::WarningMessage(many).split(u'\n');
+    QCOMPARE(lines.size(), 22);
+    QCOMPARE(lines.last(), QStringLiteral("…и ещё 5."));
+}
+
+void tst_Layouts::loadFillsTableFromFile() {
+    // A good file fills the table in file order, publishes the count and starts at layout 1.
+    const QString path = WriteFile(m_dir.filePath("Hoplet.dat"),
+                                   Utf8Lines(QStringList{"MAP:Первая"} + kFullCross +
+                                             QStringList{"", "MAP:Вторая"} + kSmallCross));
+    QVERIFY(!path.isEmpty());
+    modLoad::State().CurMap = 5;
+
+    const modLoad::LoadResult result = modLoad::LoadMaps(path);
+    QCOMPARE(int(result.Status), int(LoadStatus::Loaded));
+    QCOMPARE(result.Path, path);
+    QVERIFY(result.Rejected.empty());
+    QCOMPARE(modLoad::FailureMessage(result), QString());
+    const modLoad::Table& table = modLoad::State();
+    QVERIFY(table.MapLoaded);
+    QCOMPARE(table.MapCount, 2);
+    QCOMPARE(NamesOf(table.Maps), (QStringList{"Первая", "Вторая"}));
+    QCOMPARE(table.CurMap, 1);
+    QCOMPARE(modLoad::Current().Name, QStringLiteral("Первая"));
+    QCOMPARE(TextOfGrid(modLoad::Current().Cells), TextOfGrid(GridOf(kFullCross)));
+}
+
+void tst_Layouts::secondLoadTouchesNoFile() {
+    // The file is read once per run: a later call neither reads a new file nor misses a gone one.
+    const QString path = m_dir.filePath("Hoplet.dat");
+    QVERIFY(!WriteFile(path, Utf8Lines(QStringList{"MAP:Первая"} + kFullCross)).isEmpty());
+    QCOMPARE(int(modLoad::LoadMaps(path).Status), int(LoadStatus::Loaded));
+    modLoad::State().CurMap = 1;
+
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(int(modLoad::LoadMaps(path).Status), int(LoadStatus::Loaded));
+    QVERIFY(!WriteFile(path, Utf8Lines(QStringList{"MAP:Другая"} + kSmallCross + kSmallCross))
+                 .isEmpty());
+    QCOMPARE(int(modLoad::LoadMaps(path).Status), int(LoadStatus::Loaded));
+
+    QCOMPARE(modLoad::State().MapCount, 1);
+    QCOMPARE(NamesOf(modLoad::State().Maps), QStringList{"Первая"});
+    QCOMPARE(TextOfGrid(modLoad::Current().Cells), TextOfGrid(GridOf(kFullCross)));
+}
+
+void tst_Layouts::loadFailureLeavesTableEmpty_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");  // a file with these bytes, unless null
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("rejected");
+
+    QTest::newRow("missing") << "Hoplet.dat" << QByteArray() << int(LoadStatus::Missing) << 0;
+    QTest::newRow("directory named Hoplet.dat")
+        << "dir/Hoplet.dat" << QByteArray() << int(LoadStatus::Unreadable) << 0;
+    QTest::newRow("empty file") << "Hoplet.dat" << QByteArray("") << int(LoadStatus::NoLayouts)
+                                << 0;
+    QTest::newRow("no header") << "Hoplet.dat" << Utf8Lines(kFullCross)
+                               << int(LoadStatus::NoLayouts) << 0;
+    QTest::newRow("only faulty layouts")
+        << "Hoplet.dat" << Utf8Lines({"MAP:А", "111", "MAP:Б"}) << int(LoadStatus::NoLayouts) << 2;
+    QTest::newRow("NUL bytes") << "Hoplet.dat" << QByteArray(4096, '\0')
+                               << int(LoadStatus::NoLayouts) << 0;
+}
+
+void tst_Layouts::loadFailureLeavesTableEmpty() {
+    // A file that gives no layout is reported with its full path, and no table is used.
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, status);
+    QFETCH(int, rejected);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(name);
+    if (name.startsWith("dir/")) QVERIFY(QDir(dir.path()).mkpath(name));
+    if (!bytes.isNull()) {
+        QVERIFY(!WriteFile(path, bytes).isEmpty());
+    }
+
+    // A relative path is reported as the full path looked for.
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const modLoad::LoadResult result = modLoad::LoadMaps(name);
+    QDir::setCurrent(before);
+
+    QCOMPARE(int(result.Status), status);
+    QCOMPARE(result.Path, path);
+    QCOMPARE(int(result.Rejected.size()), rejected);
+    QVERIFY(modLoad::FailureMessage(result).endsWith(path) || rejected > 0);
+    QVERIFY(modLoad::FailureMessage(result).contains("\n" + path));
+    QVERIFY(modLoad::State().MapLoaded);
+    QVERIFY(modLoad::State().Maps.empty());
+    QCOMPARE(modLoad::State().MapCount, 0);
+}
+
+void tst_Layouts::unreadableFileIsReported() {
+    // A file that is there but may not be read is a read failure, not a missing file.
+    if (geteuid() == 0) QSKIP("root reads every file whatever its mode");
+    const QString path =
+        WriteFile(m_dir.filePath("locked.dat"), Utf8Lines(QStringList{"MAP:Первая"} + kFullCross));
+    QVERIFY(!path.isEmpty());
+    QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+    const modLoad::LoadResult result = modLoad::LoadMaps(path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(int(result.Status), int(LoadStatus::Unreadable));
+    QVERIFY(modLoad::State().Maps.empty());
+}
+
+void tst_Layouts::mapsPathIsBesideExecutable() {
+    QCOMPARE(modLoad::MapsPath(), QCoreApplication::applicationDirPath() + "/Hoplet.dat");
+}
+
+void tst_Layouts::olderEditorsFileLoads() {
+    // A file saved by an older editor: Windows-1251, CR LF, commentary between the layouts.
+    QString path = qEnvironmentVariable("HOPLET_FIXTURES") + "/cp1251-crlf.dat";
+    if (!QFile::exists(path)) path = QFINDTESTDATA("fixtures/cp1251-crlf.dat");
+    QVERIFY2(QFile::exists(path), qPrintable(path));
+    const modLoad::LoadResult result = modLoad::LoadMaps(path);
+    QCOMPARE(int(result.Status), int(LoadStatus::Loaded));
+    QCOMPARE(NamesOf(modLoad::State().Maps), (QStringList{"Классика", "Малый крест"}));
+    QCOMPARE(SkippedOf(result.Rejected), QStringList{"Пробелы@24: строка 25 короче семи символов"});
+    QCOMPARE(TextOfGrid(modLoad::State().Maps[1].Cells), TextOfGrid(GridOf(kSmallCross)));
+}
+
+void tst_Layouts::largeFilesLoadWhole_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("mapCount");
+    QTest::addColumn<int>("nameLength");  // of the first layout
+
+    // About 50 MB of layouts, commentary and blank lines, with a faulty layout in every block.
+    QByteArray block = "Комментарий к расстановке\r\n\r\nMAP: Классика\r\n" +
+                       Utf8Lines(kFullCross, "\r\n") + "\r\n   \r\nMAP:Плохая\r\n111\r\n";
+    const int blocks = 50 * 1024 * 1024 / int(block.size());
+    QTest::newRow("50 MB file") << block.repeated(blocks) << blocks << 8;
+
+    const int tenMb = 10 * 1024 * 1024;
+    QTest::newRow("one 10 MB line") << QByteArray(tenMb, '1') << 0 << 0;
+    QTest::newRow("10 MB name") << "MAP:" + QByteArray(tenMb, 'x') + "\n" + Utf8Lines(kFullCross)
+                                << 1 << tenMb;
+    QTest::newRow("10 MB grid line")
+        << "MAP:Длинная\n--111--" + QByteArray(tenMb, '1') + "\n" + Utf8Lines(kFullCross.mid(1))
+        << 1 << 7;
+    QTest::newRow("10 MB of NUL bytes") << QByteArray(tenMb, '\0') << 0 << 0;
+    QTest::newRow("10 MB of line ends")
+        << QByteArray(tenMb, '\r') + "MAP:Внизу\n" + Utf8Lines(kFullCross) << 1 << 5;
+}
+
+void tst_Layouts::largeFilesLoadWhole() {
+    // Big and odd files load whole in one pass over their lines, or give no layout; never fail.
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, mapCount);
+    QFETCH(int, nameLength);
+
+    const QString path = WriteFile(m_dir.filePath("big.dat"), bytes);
+    QVERIFY(!path.isEmpty());
+    bytes.clear();
+    const modLoad::LoadResult result = modLoad::LoadMaps(path);
+    QCOMPARE(int(result.Status), int(mapCount > 0 ? LoadStatus::Loaded : LoadStatus::NoLayouts));
+    QCOMPARE(modLoad::State().MapCount, mapCount);
+    if (mapCount > 0) {
+        QCOMPARE(modLoad::Current().Name.size(), nameLength);
+        QCOMPARE(TextOfGrid(modLoad::Current().Cells), TextOfGrid(GridOf(kFullCross)));
+    }
+    QVERIFY(result.Rejected.size() <= modLoad::kMaxRejected);
+}
+
+QTEST_GUILESS_MAIN(tst_Layouts)
+#include "tst_Layouts.moc"
