@@ -1,0 +1,134 @@
+// Times one move in the main window: from the moment the release reaches the window to the end
+// of the repaint that shows the move; the pick-up (press to repaint) is timed the same way.
+// Headless; the drag is routed like a real pointer, and the move is undone between samples.
+//
+// Usage: bench_move [MOVES]
+#include <QAction>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWindow>
+#include <memory>
+
+#include "app/frmHoplet.h"
+#include "bench/BenchCommon.h"
+#include "layouts/modLoad.h"
+#include "settings/Record.h"
+
+namespace {
+
+class InMemoryStore : public settings::SettingsStore {
+public:
+    std::optional<QString> Value(const QString&) override { return std::nullopt; }
+    bool SetValue(const QString&, const QString&) override { return true; }
+};
+
+/// The full cross with the centre empty, already "loaded" as the only layout.
+void SetFullCross() {
+    modLoad::ResetForTests();
+    modLoad::Table& table = modLoad::State();
+    modLoad::MapRec rec;
+    rec.Name = QStringLiteral("Классика");
+    for (int i = 0; i < board::kCellCount; ++i)
+        if (board::IsPlayable(i) && i != board::kCentre)
+            rec.Cells[board::Col(i)][board::Row(i)] = true;
+    table.Maps.push_back(rec);
+    table.MapCount = 1;
+    table.CurMap = 1;
+    table.MapLoaded = true;
+}
+
+QPoint CentreOf(int row, int column) {
+    return frmHoplet::CellRect(board::CellIndex(row, column)).center();
+}
+
+/// Times from the delivery of an input event to the window to the end of the next frame.
+struct RepaintTimer {
+    bench::FrameWatch frames;
+    QEvent::Type input = QEvent::None;
+    int64_t delivered = -1;
+    int framesBefore = 0;
+
+    void Arm(QEvent::Type type) {
+        input = type;
+        delivered = -1;
+    }
+    void See(QObject* receiver, QEvent::Type type, bool done, int depth, int64_t t) {
+        if (receiver == frames.Window && type == input && !done && delivered < 0) {
+            delivered = t;
+            framesBefore = frames.Frames;
+        }
+        frames.See(receiver, type, done, depth, t);
+    }
+    bool Repainted() const { return delivered >= 0 && frames.Frames > framesBefore; }
+    /// Lets posted events run until the frame has ended; false if it never came.
+    bool Wait() const {
+        const int64_t deadline = bench::NowNs() + 5'000'000'000;
+        while (!Repainted() && bench::NowNs() < deadline) QCoreApplication::processEvents();
+        return Repainted();
+    }
+    double Micros() const { return static_cast<double>(frames.LastFrameEnd - delivered) / 1e3; }
+};
+
+void Print(const char* what, std::vector<double>& us) {
+    std::printf("%-22s median %8.1f us   p95 %8.1f us   min %8.1f us   max %8.1f us\n", what,
+                bench::Median(us), bench::Quantile(us, 0.95), bench::Quantile(us, 0.0),
+                bench::Quantile(us, 1.0));
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    bench::DefaultToOffscreen();
+    bench::StampingApplication app(argc, argv);
+    bench::QuietGrabWarnings();
+    const int moves = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
+
+    SetFullCross();
+    frmHoplet::Services services;
+    services.PlayWave = [](const QString&) {};
+    services.Store = std::make_shared<InMemoryStore>();
+    auto* window = new frmHoplet(services);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window)) {
+        std::fprintf(stderr, "bench_move: the window was never exposed\n");
+        return 1;
+    }
+    QWindow* handle = window->windowHandle();
+
+    RepaintTimer timer;
+    timer.frames.Window = window;
+    app.Hook = [&timer](QObject* r, QEvent::Type type, bool done, int depth, int64_t t) {
+        timer.See(r, type, done, depth, t);
+    };
+
+    // The marble two above the centre jumps into it; undo restores the opening.
+    const QPoint from = CentreOf(1, 3), over = CentreOf(2, 3), to = CentreOf(3, 3);
+    std::vector<double> pickUp, drop, undo;
+    int missed = 0;
+    const int warmUp = std::min(50, moves);
+    for (int n = 0; n < warmUp + moves; ++n) {
+        const bool counted = n >= warmUp;
+        timer.Arm(QEvent::MouseButtonPress);
+        QTest::mousePress(handle, Qt::LeftButton, {}, from);
+        if (timer.Wait() && counted) pickUp.push_back(timer.Micros());
+        QTest::mouseMove(handle, over);
+        QTest::mouseMove(handle, to);
+
+        timer.Arm(QEvent::MouseButtonRelease);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
+        const bool repainted = timer.Wait();
+        if (!window->Board().Marble(board::kCentre)) ++missed;
+        if (repainted && counted) drop.push_back(timer.Micros());
+
+        timer.Arm(QEvent::MouseButtonPress);
+        QTest::mouseClick(handle, Qt::LeftButton, Qt::ControlModifier, to + QPoint(20, 0));
+        if (timer.Wait() && counted) undo.push_back(timer.Micros());
+    }
+
+    std::printf("moves timed: %zu of %d (moves not made: %d)\n", drop.size(), moves, missed);
+    Print("release -> repainted", drop);
+    Print("press -> repainted", pickUp);
+    Print("ctrl-click undo", undo);
+    delete window;
+    return 0;
+}
