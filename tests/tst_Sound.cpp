@@ -1,0 +1,322 @@
+// The sound cues without a sound card: nothing loads before the first cue, a cue never blocks
+// or prints, a new cue cuts off the old one, shutdown is safe, and SIGTERM still ends the run.
+// Run as "tst_Sound --play FILE MS [FILE MS ...]" it plays each file and waits MS milliseconds,
+// which is how the real-sound check drives it.
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <dlfcn.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <vector>
+
+#include "media/modSound.h"
+
+namespace {
+
+constexpr char kPlayMode[] = "--play";
+constexpr char kMixerLibrary[] = "libSDL2_mixer-2.0.so.0";
+constexpr int kGuardMs = 10000;  // far beyond any cue; only a hang reaches it
+
+/// Plays each FILE and waits MS after it, printing how long each call took.
+int Play(int argc, char** argv) {
+    for (int i = 2; i + 1 < argc; i += 2) {
+        QElapsedTimer clock;
+        clock.start();
+        modSound::PlayWave(QFile::decodeName(argv[i]));
+        std::printf("PlayWave(%s) returned in %.2f ms\n", argv[i], clock.nsecsElapsed() / 1e6);
+        std::fflush(stdout);
+        QThread::msleep(static_cast<unsigned long>(std::atol(argv[i + 1])));
+    }
+    modSound::Shutdown();
+    return 0;
+}
+
+/// A sine tone as 16-bit mono PCM at 44.1 kHz.
+QByteArray ToneWave(int ms, int hz = 880) {
+    constexpr int kRate = 44100;
+    const int frames = kRate * ms / 1000;
+    QByteArray wave;
+    QDataStream out(&wave, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const auto tag = [&out](const char* t) { out.writeRawData(t, 4); };
+    tag("RIFF");
+    out << quint32(36 + frames * 2);
+    tag("WAVE");
+    tag("fmt ");
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(kRate) << quint32(kRate * 2)
+        << quint16(2) << quint16(16);
+    tag("data");
+    out << quint32(frames * 2);
+    for (int i = 0; i < frames; ++i)
+        out << qint16(std::lround(12000 * std::sin(2 * std::numbers::pi * hz * i / kRate)));
+    return wave;
+}
+
+/// The mixer as loaded by the module, or null while it is not loaded.
+void* LoadedMixer() {
+    return dlopen(kMixerLibrary, RTLD_NOW | RTLD_NOLOAD);
+}
+
+template <typename Function>
+Function MixerFunction(const char* name) {
+    void* mixer = LoadedMixer();
+    Function f = mixer ? reinterpret_cast<Function>(dlsym(mixer, name)) : nullptr;
+    if (mixer) dlclose(mixer);  // drops only the reference taken above
+    return f;
+}
+
+bool ChannelPlaying() {
+    const auto playing = MixerFunction<decltype(&Mix_Playing)>("Mix_Playing");
+    return playing && playing(0) != 0;
+}
+
+Mix_Chunk* ChannelChunk() {
+    const auto chunk = MixerFunction<decltype(&Mix_GetChunk)>("Mix_GetChunk");
+    return chunk ? chunk(0) : nullptr;
+}
+
+bool AudioInitialised() {
+    void* sdl = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+    if (!sdl) return false;
+    const auto wasInit = reinterpret_cast<decltype(&SDL_WasInit)>(dlsym(sdl, "SDL_WasInit"));
+    const bool up = wasInit && wasInit(SDL_INIT_AUDIO) != 0;
+    dlclose(sdl);
+    return up;
+}
+
+}  // namespace
+
+class tst_Sound : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cuePathsLieBesideTheProgram_data();
+    void cuePathsLieBesideTheProgram();
+    void nothingLoadsBeforeTheFirstCue();
+    void cueReturnsAtOnceAndPrintsNothing_data();
+    void cueReturnsAtOnceAndPrintsNothing();
+    void newCueCutsOffThePlayingOne();
+    void shutdownIsSafeTwiceAndSoundComesBack();
+    void idleDeviceIsLetGoButNeverMidCue();
+    void sigtermStillEndsTheRun_data();
+    void sigtermStillEndsTheRun();
+
+private:
+    QString File(const char* name) const { return m_dir.filePath(name); }
+    QProcessEnvironment ChildEnvironment(const QString& device) const;
+
+    QTemporaryDir m_dir;
+};
+
+void tst_Sound::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    const auto write = [this](const char* name, const QByteArray& bytes) {
+        QFile f(File(name));
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    QVERIFY(write("tone.wav", ToneWave(300)));
+    QVERIFY(write("long.wav", ToneWave(3000, 440)));
+    QVERIFY(write("short.wav", ToneWave(100)));
+    QVERIFY(write("longer than the idle wait.wav", ToneWave(6500, 330)));
+    QVERIFY(write("garbage.wav", QByteArray(4096, '\x5a')));
+    QVERIFY(write("empty.wav", {}));
+    QVERIFY(write("truncated.wav", ToneWave(1000).left(300)));
+    QVERIFY(QDir(m_dir.path()).mkdir("folder.wav"));
+    // Cues played by this process itself go to a device that makes no sound.
+    qputenv("SDL_AUDIODRIVER", "dummy");
+}
+
+QProcessEnvironment tst_Sound::ChildEnvironment(const QString& device) const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (device == "dummy") {
+        env.insert("SDL_AUDIODRIVER", "dummy");
+    } else {
+        // The machine's own audio, minus any sound server: the fallback a bare system takes.
+        env.remove("SDL_AUDIODRIVER");
+        env.insert("PULSE_SERVER", "unix:" + File("no-server"));
+    }
+    return env;
+}
+
+void tst_Sound::cuePathsLieBesideTheProgram_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("drop") << modSound::DropWave() << "Drop.wav";
+    QTest::newRow("applause") << modSound::ApplauseWave() << "APPLAUSE.wav";
+    QTest::newRow("lose") << modSound::LoseWave() << "LOSE.wav";
+}
+
+void tst_Sound::cuePathsLieBesideTheProgram() {
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QCOMPARE(path, QCoreApplication::applicationDirPath() + '/' + name);
+}
+
+void tst_Sound::nothingLoadsBeforeTheFirstCue() {
+    // Starting the program costs nothing for sound: until a cue plays, the audio libraries are
+    // not even loaded, and shutting down without a cue leaves it so.
+    modSound::Shutdown();
+    modSound::Shutdown();
+    QVERIFY(!LoadedMixer());
+    QVERIFY(!AudioInitialised());
+}
+
+void tst_Sound::cueReturnsAtOnceAndPrintsNothing_data() {
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QStringList>("files");
+    const QStringList unplayable{"missing.wav", "garbage.wav", "empty.wav", "truncated.wav",
+                                 "folder.wav"};
+    for (const char* device : {"no server", "dummy"})
+        for (const QString& f : unplayable)
+            QTest::addRow("%s, %s", device, qPrintable(f)) << QString(device) << QStringList{f};
+    QTest::newRow("dummy, tone") << "dummy" << QStringList{"tone.wav"};
+    QTest::newRow("dummy, missing then tone twice")
+        << "dummy" << QStringList{"missing.wav", "tone.wav", "tone.wav"};
+}
+
+void tst_Sound::cueReturnsAtOnceAndPrintsNothing() {
+    // A cue, the first one included, returns without waiting for the device or the sound, and
+    // says nothing whatever the device and the file.
+    QFETCH(QString, device);
+    QFETCH(QStringList, files);
+    QStringList args{kPlayMode};
+    for (const QString& f : files) args << File(f.toUtf8().constData()) << "0";
+    QProcess p;
+    p.setProcessEnvironment(ChildEnvironment(device));
+    p.start(QCoreApplication::applicationFilePath(), args);
+    const bool finished = p.waitForFinished(kGuardMs);
+    if (!finished) p.kill();
+    QVERIFY2(finished, "a cue blocks");
+    const QByteArray out = p.readAllStandardOutput(), err = p.readAllStandardError();
+    qDebug("%s", out.trimmed().replace(m_dir.path().toUtf8() + '/', "").constData());
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(err, QByteArray());
+    QCOMPARE(out.count("returned in"), files.size());
+}
+
+void tst_Sound::newCueCutsOffThePlayingOne() {
+    // One cue at a time: a drop during the applause stops the applause.
+    modSound::PlayWave(File("long.wav"));
+    QVERIFY(ChannelPlaying());
+    Mix_Chunk* first = ChannelChunk();
+    modSound::PlayWave(File("short.wav"));
+    QVERIFY(ChannelPlaying());
+    QVERIFY(ChannelChunk() != first);
+    // Well past the short cue, far before the end of the long one.
+    QTRY_VERIFY_WITH_TIMEOUT(!ChannelPlaying(), 2000);
+    modSound::Shutdown();
+}
+
+void tst_Sound::shutdownIsSafeTwiceAndSoundComesBack() {
+    // Shutdown releases the device, a second shutdown does nothing, and a later cue opens it
+    // again rather than crashing on what was freed.
+    modSound::PlayWave(File("tone.wav"));
+    QVERIFY(AudioInitialised());
+    modSound::Shutdown();
+    QVERIFY(!AudioInitialised());
+    modSound::Shutdown();
+    modSound::PlayWave(File("tone.wav"));
+    QVERIFY(ChannelPlaying());
+    modSound::Shutdown();
+    QVERIFY(!AudioInitialised());
+}
+
+void tst_Sound::idleDeviceIsLetGoButNeverMidCue() {
+    // At rest the program uses no processor time: some seconds after the last cue the device
+    // is closed, yet a cue still playing is never cut short for it, and the next cue plays.
+    modSound::PlayWave(File("longer than the idle wait.wav"));
+    QElapsedTimer clock;
+    clock.start();
+    QTest::qWait(6000);
+    QVERIFY(ChannelPlaying());
+    QTRY_VERIFY_WITH_TIMEOUT(!AudioInitialised(), 15000);
+    qDebug("device let go %lld ms after a 6500 ms cue started",
+           static_cast<long long>(clock.elapsed()));
+    modSound::PlayWave(File("short.wav"));
+    QVERIFY(ChannelPlaying());
+    modSound::Shutdown();
+}
+
+void tst_Sound::sigtermStillEndsTheRun_data() {
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("dummy device open") << "dummy"
+                                       << "tone.wav";
+    QTest::newRow("no server") << "no server"
+                               << "missing.wav";
+}
+
+void tst_Sound::sigtermStillEndsTheRun() {
+    // Once sound is up, SIGTERM from the session must still end the program.
+    QFETCH(QString, device);
+    QFETCH(QString, file);
+    const QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
+    const QByteArray path = QFile::encodeName(File(file.toUtf8().constData()));
+    std::vector<char*> argv{const_cast<char*>(program.constData()), const_cast<char*>(kPlayMode),
+                            const_cast<char*>(path.constData()), const_cast<char*>("60000"),
+                            nullptr};
+    QList<QByteArray> envStore;
+    for (const QString& e : ChildEnvironment(device).toStringList()) envStore << e.toLocal8Bit();
+    std::vector<char*> envp;
+    for (QByteArray& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    int out[2];
+    QVERIFY(pipe(out) == 0);
+    const pid_t pid = fork();
+    QVERIFY(pid >= 0);
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(out[1]);
+    // Wait for the cue to have been played, so sound is surely up.
+    pollfd ready{out[0], POLLIN, 0};
+    const bool played = poll(&ready, 1, kGuardMs) == 1;
+    close(out[0]);
+    if (played) kill(pid, SIGTERM);
+
+    QElapsedTimer clock;
+    clock.start();
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && clock.elapsed() < 2000)
+        QThread::msleep(10);
+    if (ended == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    QVERIFY2(played, "the first cue blocks");
+    QVERIFY2(ended == pid, "still running 2 s after SIGTERM");
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(WTERMSIG(status), SIGTERM);
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], kPlayMode) == 0) return Play(argc, argv);
+    tst_Sound test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_Sound.moc"
