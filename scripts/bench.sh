@@ -173,8 +173,11 @@ echo "peak RSS after start-up: $(Mib "$hwm_start") MiB (RSS now $(Mib "$rss_star
 echo "peak RSS after $JUMPS moves: $(Mib "$hwm_moves") MiB"
 StopGame
 
-echo "== at rest after moves with a sound server (the drop cue opened the audio device) =="
-sound_ticks=n/a sound_hwm=n/a
+echo "== after real drags with a sound server: the drop cue opens the audio device =="
+# The first seconds after the last move include the device being let go again; the rest after
+# them is timed on its own.
+linger=10
+after_ticks=n/a sound_ticks=n/a sound_hwm=n/a
 if command -v pulseaudio >/dev/null; then
     pulseaudio --exit-idle-time=-1 --system=false --disallow-exit -n \
         -L module-native-protocol-unix -L "module-null-sink sink_name=nul norewinds=1" \
@@ -187,13 +190,15 @@ if command -v pulseaudio >/dev/null; then
     pactl set-default-sink nul >/dev/null 2>&1 || true
     StartGame
     PlayJumps
-    sleep 2
     t0=$(Ticks "$GAME_PID")
-    sleep "$idle"
+    sleep "$linger"
     t1=$(Ticks "$GAME_PID")
-    sound_ticks=$((t1 - t0))
+    sleep "$idle"
+    t2=$(Ticks "$GAME_PID")
+    after_ticks=$((t1 - t0)) sound_ticks=$((t2 - t1))
     sound_hwm=$(Mib "$(Status "$GAME_PID" VmHWM)")
-    echo "CPU in ${idle} s at rest after $JUMPS moves: $sound_ticks ticks ($(TicksMs "$sound_ticks") ms)"
+    echo "CPU in the ${linger} s after the last of $JUMPS moves: $after_ticks ticks ($(TicksMs "$after_ticks") ms)"
+    echo "CPU in the ${idle} s at rest after those: $sound_ticks ticks ($(TicksMs "$sound_ticks") ms)"
     echo "peak RSS: $sound_hwm MiB"
     StopGame
 else
@@ -215,18 +220,19 @@ echo "$move_out"
 echo "== reading layouts files of 1000, 10000 and 100000 layouts, headless =="
 maps_out=$(Headless "$build/bench/bench_loadmaps")
 
+TicksText() { if [ "$1" = n/a ]; then echo n/a; else echo "$1 ticks ($(TicksMs "$1") ms)"; fi; }
 move_line() { grep "^$1" <<<"$move_out" | awk '{ print $5 " us (p95 " $8 " us)" }'; }
 echo
 echo "== summary: $cpu, $(nproc) cores, Linux $(uname -r), Qt $qt =="
-printf '%-46s %s\n' \
+printf '%-50s %s\n' \
     "exec -> window mapped, median of $counted" "$map_med ms ($map_min-$map_max)" \
     "exec -> first painted frame, median of $counted" "$paint_med ms ($paint_min-$paint_max)" \
     "peak RSS after start-up" "$(Mib "$hwm_start") MiB" \
     "peak RSS after $JUMPS real drags" "$(Mib "$hwm_moves") MiB" \
-    "CPU in ${idle} s at rest" "$idle_ticks ticks ($(TicksMs "$idle_ticks") ms)" \
-    "CPU in ${idle} s at rest, audio device open" \
-    "$sound_ticks ticks$([ "$sound_ticks" = n/a ] || echo " ($(TicksMs "$sound_ticks") ms)")" \
-    "peak RSS after drags, audio device open" "$sound_hwm MiB" \
+    "CPU in ${idle} s at rest after start-up" "$(TicksText "$idle_ticks")" \
+    "with sound: CPU in the ${linger} s after the last move" "$(TicksText "$after_ticks")" \
+    "with sound: CPU in the ${idle} s at rest after those" "$(TicksText "$sound_ticks")" \
+    "with sound: peak RSS after $JUMPS real drags" "$sound_hwm MiB" \
     "move: release -> repainted, median" "$(move_line 'release -> repainted')" \
     "pick-up: press -> repainted, median" "$(move_line 'press -> repainted')"
 echo "$maps_out"
