@@ -8,6 +8,9 @@ run_packages=(build-essential cmake ninja-build qt6-base-dev qt6-svg-dev libqt6s
 test_packages=(xvfb xdotool imagemagick x11-utils sox pulseaudio pulseaudio-utils
     clang-14 libclang-rt-14-dev util-linux libxdamage-dev)
 
+# The real-window tests: pixels read by python3, a Russian keyboard, a small X client.
+test_packages+=(python3 x11-xkb-utils libx11-dev)
+
 wanted=("${run_packages[@]}")
 if [ "${1:-run}" = test ]; then wanted+=("${test_packages[@]}"); fi
 

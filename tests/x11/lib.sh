@@ -1,0 +1,211 @@
+# Shared helpers of the real-window tests: a private X server, the game in it, screenshots,
+# pixels, real pointer drags and the game's exit. Sourced by each test with the program's path
+# as $1. Coordinates given to the helpers are window pixels unless a name says otherwise.
+# shellcheck disable=SC2034  # the variables set here are read by the tests that source this
+set -euo pipefail
+
+X11_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+GAME=${1:?usage: $0 PATH-TO-hoplet [HELPER...]}
+GAME=$(readlink -f "$GAME")
+TEST_NAME=$(basename "$0" .sh)
+
+# Without the tools (scripts/deps.sh test installs them) the test is skipped, not failed.
+for tool in Xvfb xdotool import xwininfo setxkbmap python3; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "$TEST_NAME: skipped: $tool is not installed" >&2
+        exit 77
+    fi
+done
+
+T=$(mktemp -d "${TMPDIR:-/tmp}/$TEST_NAME.XXXXXX")
+export XDG_RUNTIME_DIR=$T/run HOME=$T/home XDG_CONFIG_HOME=$T/config
+mkdir -m 0700 "$XDG_RUNTIME_DIR" "$HOME" "$XDG_CONFIG_HOME"
+export QT_QPA_PLATFORM=xcb
+# These tests look at windows: sound goes nowhere, and no sound server is started for it.
+export SDL_AUDIODRIVER=dummy
+unset WAYLAND_DISPLAY QT_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING QT_SCREEN_SCALE_FACTORS \
+    QT_FONT_DPI SESSION_MANAGER 2>/dev/null || true
+SETTINGS=$XDG_CONFIG_HOME/Hoplet/Hoplet.conf
+# The system's interpreter: it starts in a few milliseconds, and the tests start it often.
+PYTHON=$(command -v /usr/bin/python3 || command -v python3)
+
+PIDS=()
+SHOT_NO=0
+SHOT=
+FAILED=0
+GAME_PID=
+WIN=
+
+Cleanup() {
+    local status=$?
+    local i
+    # The game first, the X server last.
+    for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do kill "${PIDS[i]}" 2>/dev/null || true; done
+    for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do wait "${PIDS[i]}" 2>/dev/null || true; done
+    if [ "$status" -ne 0 ] || [ "$FAILED" -ne 0 ]; then
+        rm -rf "$XDG_RUNTIME_DIR"
+        echo "$TEST_NAME: FAILED; screenshots and logs kept in $T" >&2
+    elif [ -n "${HOPLET_X11_KEEP:-}" ]; then
+        rm -rf "$XDG_RUNTIME_DIR"
+        echo "$TEST_NAME: screenshots and logs kept in $T"
+    else
+        rm -rf "$T"
+    fi
+}
+trap Cleanup EXIT
+trap 'exit 143' TERM INT
+
+# Forget PID: a process that has ended and been waited for is no longer ours to kill.
+Forget() {
+    local kept=() pid
+    for pid in "${PIDS[@]}"; do [ "$pid" = "$1" ] || kept+=("$pid"); done
+    PIDS=("${kept[@]}")
+}
+
+Fail() {
+    FAILED=1
+    echo "$TEST_NAME: FAIL: $*" >&2
+    [ -z "${SHOT:-}" ] || echo "last screenshot: $SHOT" >&2
+    if [ -s "$T/game.log" ]; then
+        echo "--- the game's output:" >&2
+        tail -n 20 "$T/game.log" >&2
+    fi
+    exit 1
+}
+
+Note() { echo "$TEST_NAME: $*"; }
+
+# StartX [SCREEN]: a private Xvfb; its display number comes back through -displayfd, so parallel
+# runs never meet on one display.
+StartX() {
+    local screen=${1:-1024x768x24} n=
+    mkfifo "$T/displayfd"
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$T/displayfd" \
+        >"$T/xvfb.log" 2>&1 &
+    PIDS+=($!)
+    # The fifo blocks until Xvfb writes its number, which it does once it takes connections.
+    read -r -t 20 n <"$T/displayfd" || Fail "Xvfb gave no display number: $(tail -n 5 "$T/xvfb.log")"
+    export DISPLAY=:$n
+}
+
+# StartGame [PROGRAM]: starts the game (default: the one under test) and waits for its window.
+StartGame() {
+    local program=${1:-$GAME}
+    "$program" >>"$T/game.log" 2>&1 &
+    GAME_PID=$!
+    PIDS+=("$GAME_PID")
+    WIN=$(WaitWindow '^Хоплет$') || Fail "the main window did not appear within 10 s"
+}
+
+# WaitWindow NAME-REGEX [SECONDS]: prints the id of the first visible window of that name.
+WaitWindow() {
+    local name=$1 limit=$((${2:-10} * 20)) i id
+    for ((i = 0; i < limit; i++)); do
+        id=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n 1) || true
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        if [ -n "$GAME_PID" ] && ! kill -0 "$GAME_PID" 2>/dev/null; then return 1; fi
+        sleep 0.05
+    done
+    return 1
+}
+
+# Geometry [WINDOW]: sets WX, WY, WW, WH (the window's place and size on the screen).
+Geometry() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "${1:-$WIN}")"
+    WX=$X WY=$Y WW=$WIDTH WH=$HEIGHT
+}
+
+# Shot NAME: a screenshot of the whole screen; sets SHOT to its path.
+Shot() {
+    SHOT_NO=$((SHOT_NO + 1))
+    SHOT=$T/$(printf '%02d' "$SHOT_NO")-$1.ppm
+    import -window root -depth 8 "$SHOT" || Fail "no screenshot"
+}
+
+Pixels() { "$PYTHON" "$X11_DIR/pixels.py" "$@"; }
+
+# Px X Y: "R G B" of a window pixel in the last screenshot.
+Px() { Pixels px "$SHOT" $(($1 + WX)) $(($2 + WY)); }
+
+# Count PREDICATE X Y W H: pixels of a window rectangle in the last screenshot that are dark,
+# red, blue or yellow (the background's own colour).
+Count() { Pixels count "$SHOT" "$1" $(($2 + WX)) $(($3 + WY)) "$4" "$5"; }
+
+# Cells [SCALE]: "INDEX KIND" lines for the last screenshot (M marble, H hole, E neither).
+Cells() { Pixels cells "$SHOT" $((WX + ${1:-1} * 3)) $((WY + ${1:-1} * 40)) "${1:-1}"; }
+
+# Board [SCALE]: the 33 cells' kinds as one word, in cell order.
+Board() { Cells "$@" | awk '{ printf "%s", $2 } END { print "" }'; }
+
+# WaitBoard EXPECTED [SCALE]: polls screenshots until the board reads EXPECTED (30 looks, a few
+# seconds); sets BOARD to what it read last.
+WaitBoard() {
+    local i
+    for ((i = 0; i < 30; i++)); do
+        Shot board
+        BOARD=$(Board "${2:-1}")
+        [ "$BOARD" = "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Near VALUE WANT TOLERANCE: true when VALUE lies within TOLERANCE of WANT.
+Near() { local d=$(($1 - $2)); [ "${d#-}" -le "$3" ]; }
+
+# Cell centres in window pixels.
+CellX() { echo $((($1 % 7) * 50 + 74 + 3 + 16)); }
+CellY() { echo $((($1 / 7) * 50 + 44 + 40 + 16)); }
+
+# Pointer steps, with small pauses so that the program sees every one.
+Step() { sleep "${STEP_PAUSE:-0.03}"; }
+
+# MoveTo X Y: the pointer to a window pixel.
+MoveTo() { xdotool mousemove $((WX + $1)) $((WY + $2)); Step; }
+
+# Drag X1 Y1 X2 Y2: press at the first window pixel, move to the second in three steps, release.
+Drag() {
+    local k
+    MoveTo "$1" "$2"
+    xdotool mousedown 1; Step
+    for k in 1 2 3; do MoveTo $(($1 + ($3 - $1) * k / 3)) $(($2 + ($4 - $2) * k / 3)); done
+    xdotool mouseup 1; Step
+}
+
+# DragCell FROM TO: drags the marble of one cell onto another cell.
+DragCell() { Drag "$(CellX "$1")" "$(CellY "$1")" "$(CellX "$2")" "$(CellY "$2")"; }
+
+# Click X Y: a left click at a window pixel.
+Click() { MoveTo "$1" "$2"; xdotool mousedown 1; Step; xdotool mouseup 1; Step; }
+
+# WaitExit [SECONDS]: waits for the game to end; sets GAME_STATUS, fails when it does not end.
+WaitExit() {
+    local limit=$((${1:-10} * 20)) i
+    for ((i = 0; i < limit; i++)); do
+        if ! kill -0 "$GAME_PID" 2>/dev/null; then
+            GAME_STATUS=0
+            wait "$GAME_PID" || GAME_STATUS=$?
+            Forget "$GAME_PID"
+            GAME_PID=
+            return 0
+        fi
+        sleep 0.05
+    done
+    Fail "the game did not end within ${1:-10} s"
+}
+
+# SettingValue KEY: the value stored under a key of the settings file (empty when absent).
+SettingValue() {
+    [ -f "$SETTINGS" ] || return 0
+    sed -n "s/^$1=//p" "$SETTINGS" | head -n 1
+}
+
+# Peg ARGS...: the board reckoned without the window (peg.py).
+Peg() { "$PYTHON" "$X11_DIR/peg.py" "$@"; }
+
+# The first layout of the shipped file, as marble (M) or hole (H) per cell of the cross.
+FULL_BOARD=MMMMMMMMMMMMMMMMHMMMMMMMMMMMMMMMM
