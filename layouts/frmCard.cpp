@@ -72,6 +72,8 @@ frmCard::frmCard(std::function<void()> newGame)
     List1->setGeometry(8, 8, 145, 199);
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
     List1->setSortingEnabled(false);
+    // One line per name: the list then lays out in constant time however long it is.
+    List1->setUniformItemSizes(true);
 
     Picture1 = new Preview(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
@@ -105,9 +107,12 @@ void frmCard::Load() {
 
     // Everything shown is rebuilt from the layouts table: the window keeps no state of its own.
     const modLoad::Table& table = modLoad::State();
-    List1->clear();
+    QStringList names;
+    names.reserve(table.MapCount);
     for (int i = 0; i < table.MapCount && i < static_cast<int>(table.Maps.size()); ++i)
-        List1->addItem(table.Maps[static_cast<size_t>(i)].Name);
+        names << table.Maps[static_cast<size_t>(i)].Name;
+    List1->clear();
+    List1->addItems(names);  // at once: a file may hold many thousands of layouts
     List1->setCurrentRow(table.CurMap - 1);
     ShowMap(table.CurMap);
 }
