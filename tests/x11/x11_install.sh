@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The installed program: `cmake --install` into a temporary prefix gives the program folder with
+# its data, a launcher on bin/, the desktop entry and the icons; the launcher, started from
+# another folder, shows the board and ends cleanly. Without its layouts file it says so and ends
+# with a failure status, showing no board and writing no settings.
+# Usage: x11_install.sh PATH-TO-hoplet (in its build tree)
+# shellcheck source=lib.sh disable=SC2119
+source "$(dirname "$0")/lib.sh"
+
+BUILD=$(dirname "$GAME")
+P=$T/prefix
+cmake --install "$BUILD" --prefix "$P" >"$T/install.log" 2>&1 || Fail "install failed: $(tail -n 5 "$T/install.log")"
+
+for f in lib/hoplet/hoplet lib/hoplet/Hoplet.dat lib/hoplet/Drop.wav lib/hoplet/APPLAUSE.wav \
+    lib/hoplet/LOSE.wav share/applications/hoplet.desktop \
+    share/icons/hicolor/scalable/apps/hoplet.svg; do
+    [ -s "$P/$f" ] || Fail "installed tree lacks $f"
+done
+[ -L "$P/bin/hoplet" ] && [ -x "$P/bin/hoplet" ] || Fail "no launcher at bin/hoplet"
+for size in 32 64 128; do
+    icon=$P/share/icons/hicolor/${size}x$size/apps/hoplet.png
+    [ -s "$icon" ] || Fail "no $size px icon"
+    got=$(identify -format '%wx%h' "$icon" 2>/dev/null) || got=$("$PYTHON" -c "
+import struct,sys; d=open(sys.argv[1],'rb').read(24); print('%dx%d' % struct.unpack('>II', d[16:24]))" "$icon")
+    [ "$got" = "${size}x$size" ] || Fail "the $size px icon is $got"
+done
+desktop=$P/share/applications/hoplet.desktop
+for line in 'Name=Хоплет' 'Exec=hoplet' 'Icon=hoplet' 'Categories=Game;LogicGame;'; do
+    grep -qxF "$line" "$desktop" || Fail "desktop entry lacks '$line'"
+done
+grep -q '^Comment=' "$desktop" && grep -q '^Comment\[ru\]=' "$desktop" ||
+    Fail "desktop entry lacks its English and Russian comments"
+if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$desktop" || Fail "desktop entry does not validate"
+fi
+
+StartX 1024x768x24
+# From another folder, through the launcher on the PATH.
+mkdir "$T/elsewhere"
+cd "$T/elsewhere"
+PATH=$P/bin:$PATH
+StartGame hoplet
+Geometry
+WaitBoard "$FULL_BOARD" || Fail "the installed program shows $BOARD, not the shipped first layout"
+Click $((336 + 3 + 16)) $((72 + 40 + 16))
+WaitExit
+[ "$GAME_STATUS" -eq 0 ] || Fail "the installed program ended with status $GAME_STATUS"
+[ "$(SettingValue MinTime)" = 300000 ] || Fail "the installed program stored no settings"
+Note "installed program ran from $T/elsewhere and ended with status 0"
+
+# Without its layouts file: a message, no board, a failure status, no settings written.
+rm -f "$SETTINGS" "$P/lib/hoplet/Hoplet.dat"
+"$P/bin/hoplet" >>"$T/game.log" 2>&1 &
+GAME_PID=$!
+PIDS+=("$GAME_PID")
+BOX=$(WaitWindow '^Хоплет$') || Fail "no message about the missing layouts file"
+Geometry "$BOX"
+if [ "$WW" -eq 470 ] && [ "$WH" -eq 470 ]; then Fail "the board was shown without a layouts file"; fi
+Note "message box ${WW}x$WH"
+xdotool windowactivate --sync "$BOX" 2>/dev/null || xdotool windowfocus "$BOX" 2>/dev/null || true
+sleep 0.2
+xdotool key Return
+WaitExit
+[ "$GAME_STATUS" -ne 0 ] || Fail "a missing layouts file ended the run with status 0"
+[ ! -e "$SETTINGS" ] || Fail "a failed start wrote the settings"
+Note "missing layouts file: message shown, status $GAME_STATUS, no settings written"
