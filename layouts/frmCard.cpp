@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "app/DesignFont.h"
 #include "app/ProgramWindows.h"
 #include "layouts/modLoad.h"
 
@@ -61,10 +62,7 @@ frmCard::frmCard(std::function<void()> newGame)
     setObjectName(QStringLiteral("frmCard"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Выбрать расстановку"));
-    // The places below were laid out for an 8 pt interface font.
-    QFont small = font();
-    small.setPointSizeF(8.25);
-    setFont(small);
+    designFont::Apply(this);
     setFixedSize(239, 215);
 
     List1 = new QListWidget(this);

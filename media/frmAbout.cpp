@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "app/DesignFont.h"
+
 namespace {
 
 QLabel* Label(QLabel* label, const char* name, QRect place) {
@@ -71,10 +73,7 @@ frmAbout::frmAbout(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("frmAbout"));
-    // The places below were laid out for an 8 pt interface font.
-    QFont small = font();
-    small.setPointSizeF(8.25);
-    setFont(small);
+    designFont::Apply(this);
     setFixedSize(279, 270);
 
     imgIcon = new QLabel(this);

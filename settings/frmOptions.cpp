@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QScreen>
 
+#include "app/DesignFont.h"
 #include "settings/Options.h"
 
 namespace {
@@ -63,10 +64,7 @@ frmOptions::frmOptions(QWidget* owner)
                          Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("frmOptions"));
     setWindowTitle(QStringLiteral("Опции"));
-    // The places below were laid out for an 8 pt interface font.
-    QFont small = font();
-    small.setPointSizeF(8.25);
-    setFont(small);
+    designFont::Apply(this);
     setFixedSize(248, 255);
 
     using settings::ProgramState;

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <limits>
 
+#include "app/DesignFont.h"
 #include "app/ProgramWindows.h"
 #include "settings/Options.h"
 
@@ -20,10 +21,7 @@ frmRecord::frmRecord()
     setObjectName(QStringLiteral("frmRecord"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Рекорд !!!"));
-    // The places below were laid out for an 8 pt interface font.
-    QFont small = font();
-    small.setPointSizeF(8.25);
-    setFont(small);
+    designFont::Apply(this);
     setFixedSize(305, 57);
 
     Label1 = new QLabel(QStringLiteral("Введите ваше имя:"), this);
