@@ -8,7 +8,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include "settings/frmRecord.h"
 #include "tests/MainWindowFixture.h"
 
 using testing::MainWindow;
@@ -156,13 +155,15 @@ void tst_HostilePlay::randomInputKeepsInvariants() {
         } else if (action < 98) {
             settings::Program().FinishAtLast = random.bounded(2);
             settings::Program().ShowMessage = random.bounded(2);
-        } else if (action < 99) {
+        } else if (action < 99 && !QApplication::activeModalWidget()) {
             // Another window pops up in the middle of whatever is going on.
             QEvent deactivate(QEvent::ActivationChange);
             QApplication::sendEvent(&w, &deactivate);
         } else {
+            // The player closes whatever the menu or a record opened: dialogs, the chooser, the
+            // name window.
             for (QWidget* top : QApplication::topLevelWidgets())
-                if (qobject_cast<frmRecord*>(top)) top->close();
+                if (top != m.window && top->isVisible()) top->close();
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (m.window.isNull()) continue;
