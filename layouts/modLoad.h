@@ -15,7 +15,7 @@ namespace modLoad {
 /// One starting arrangement, as read from the file.
 struct MapRec {
     QString Name;
-    board::Grid Cells{};  ///< Cells[x][y], 0-based; the file's Cells(x + 1, y + 1)
+    board::Grid Cells{};    ///< Cells[x][y], 0-based; the file's Cells(x + 1, y + 1)
     int32_t FirstLine = 0;  ///< the header's number among the kept lines
 };
 
