@@ -88,7 +88,9 @@ void frmHoplet::BuildMenu() {
     menuBar = new QMenuBar(this);
     menuBar->setNativeMenuBar(false);
     // The bar shows through the circle only near its top; the ring passes behind it.
-    menuBar->setStyleSheet(QStringLiteral("QMenuBar { background: transparent; }"));
+    QPalette clear = menuBar->palette();
+    clear.setColor(QPalette::Window, Qt::transparent);
+    menuBar->setPalette(clear);
 
     a = menuBar->addAction(QString(70, QLatin1Char(' ')));
     a->setEnabled(false);
