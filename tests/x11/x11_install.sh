@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The installed program: `cmake --install` into a temporary prefix gives the program folder with
 # its data, a launcher on bin/, the desktop entry and the icons; the launcher, started from
-# another folder, shows the board and ends cleanly. Without its layouts file it says so and ends
-# with a failure status, showing no board and writing no settings.
+# another folder, shows the board and ends cleanly. A broken layout is left out with one warning.
+# Without its layouts file it says so and ends with a failure status, showing no board and
+# writing no settings.
 # Usage: x11_install.sh PATH-TO-hoplet (in its build tree)
 # shellcheck source=lib.sh disable=SC2119
 source "$(dirname "$0")/lib.sh"
@@ -47,6 +48,34 @@ WaitExit
 [ "$GAME_STATUS" -eq 0 ] || Fail "the installed program ended with status $GAME_STATUS"
 [ "$(SettingValue MinTime)" = 300000 ] || Fail "the installed program stored no settings"
 Note "installed program ran from $T/elsewhere and ended with status 0"
+
+# A file with one broken layout: the game starts with the good one and warns once.
+printf '%s\n' 'MAP: Сломанная' '--111--' '--1x1--' '1111111' '1110111' '1111111' '--111--' \
+    '--111--' 'MAP: Целая' '--111--' '--111--' '1111111' '1110111' '1111111' '--111--' \
+    '--111--' >"$P/lib/hoplet/Hoplet.dat"
+StartGame hoplet
+# Two windows of that name: the board (470 x 470) and the warning.
+main= warning=
+for ((i = 0; i < 100; i++)); do
+    for id in $(xdotool search --onlyvisible --name '^Хоплет$' 2>/dev/null); do
+        Geometry "$id"
+        if [ "$WW" -eq 470 ] && [ "$WH" -eq 470 ]; then main=$id; else warning=$id; fi
+    done
+    [ -n "$main" ] && [ -n "$warning" ] && break
+    sleep 0.05
+done
+[ -n "$main" ] || Fail "no board with a partly broken layouts file"
+[ -n "$warning" ] || Fail "no warning about the broken layout"
+WIN=$main
+Geometry
+xdotool key Return
+sleep 0.3
+xdotool search --onlyvisible --name '^Хоплет$' | grep -qx "$warning" && Fail "the warning did not close"
+WaitBoard "$FULL_BOARD" || Fail "the good layout is not on the board: $BOARD"
+Click $((336 + 3 + 16)) $((72 + 40 + 16))
+WaitExit
+[ "$GAME_STATUS" -eq 0 ] || Fail "after the warning the game ended with status $GAME_STATUS"
+Note "broken layout skipped with one warning; the good one was played"
 
 # Without its layouts file: a message, no board, a failure status, no settings written.
 rm -f "$SETTINGS" "$P/lib/hoplet/Hoplet.dat"
