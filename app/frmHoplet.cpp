@@ -9,8 +9,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
+#include <bitset>
 #include <chrono>
 
 #include "app/Pictures.h"
@@ -30,6 +32,19 @@ namespace {
 const QColor kBackground(255, 255, 192);
 const QColor kBorderColour(0, 0, 255);
 constexpr int kAnnouncementMs = 2000;
+
+/// Whether the whole rectangle lies inside the ellipse bounded by `bounds`.
+bool WithinEllipse(const QRect& rect, const QRectF& bounds) {
+    const QPointF c = bounds.center();
+    const double a = bounds.width() / 2, b = bounds.height() / 2;
+    for (const QPointF p : {QPointF(rect.topLeft()), QPointF(rect.topRight()) + QPointF(1, 0),
+                            QPointF(rect.bottomLeft()) + QPointF(0, 1),
+                            QPointF(rect.bottomRight()) + QPointF(1, 1)}) {
+        const double dx = (p.x() - c.x()) / a, dy = (p.y() - c.y()) / b;
+        if (dx * dx + dy * dy >= 1) return false;
+    }
+    return true;
+}
 
 int64_t SteadyMilliseconds() {
     using namespace std::chrono;
@@ -192,20 +207,32 @@ void frmHoplet::Sync() {
     lblMarblesLeft->move(ToWindow(QRect(counter.x, counter.y, 17, 17)).topLeft());
     mnuUndo->setEnabled(m_board.UndoEnabled());
     mnuRedo->setEnabled(m_board.RedoEnabled());
-    update();
+    RepaintChanges();
 }
 
-void frmHoplet::paintEvent(QPaintEvent*) {
+void frmHoplet::RepaintChanges() {
+    // Only the cells that changed: a move repaints three cells, not the whole window.
+    const std::bitset<board::kCellCount> changed = m_board.TakeChanges();
+    for (int i = 0; i < board::kCellCount; ++i)
+        if (changed.test(i)) update(CellRect(i));
+}
+
+void frmHoplet::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.fillRect(rect(), kBackground);
+    const QRect dirty = event->rect();
+    painter.fillRect(dirty, kBackground);
     painter.setRenderHint(QPainter::Antialiasing);
-    // The ring's stroke lies inside its bounds, on the window's circular edge.
-    painter.setPen(QPen(kBorderColour, 3));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(QRectF(ToWindow(kBorderClientRect)).adjusted(1.5, 1.5, -1.5, -1.5));
+    // The ring's stroke lies inside its bounds, on the window's circular edge; a repaint of
+    // cells alone, all well inside the circle, leaves it be.
+    const QRectF ring = QRectF(ToWindow(kBorderClientRect)).adjusted(1.5, 1.5, -1.5, -1.5);
+    if (!WithinEllipse(dirty, ring.adjusted(4, 4, -4, -4))) {
+        painter.setPen(QPen(kBorderColour, 3));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(ring);
+    }
     // Each marble lies above its hole.
     for (int i = 1; i < board::kCellCount; ++i) {
-        if (!board::IsPlayable(i)) continue;
+        if (!board::IsPlayable(i) || !dirty.intersects(CellRect(i))) continue;
         if (m_board.Hole(i)) pictures::Draw(painter, CellRect(i), Picture::Hole);
         if (m_board.Marble(i)) pictures::Draw(painter, CellRect(i), Picture::Marble);
     }
@@ -246,7 +273,6 @@ void frmHoplet::mouseMoveEvent(QMouseEvent* event) {
         // A release that never reached us (the grab was taken away) abandons the drag.
         if (!(event->buttons() & Qt::LeftButton)) {
             EndDrag();
-            update();
             return;
         }
         if (hit.kind == HitKind::Marble) m_board.DragOver(m_board.DragIndex());
@@ -307,10 +333,7 @@ void frmHoplet::AfterDrop(Outcome outcome) {
 
 void frmHoplet::changeEvent(QEvent* event) {
     // Another window popping up mid-drag ends the drag as abandoned.
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && m_dragging) {
-        EndDrag();
-        update();
-    }
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && m_dragging) EndDrag();
     QWidget::changeEvent(event);
 }
 
@@ -348,7 +371,7 @@ void frmHoplet::Announce(QLabel* label, QTimer* timer, const QString& cue) {
     PlayCue(cue);
     timer->start();
     label->show();
-    update();
+    RepaintChanges();
 }
 
 void frmHoplet::EndAnnouncement(QLabel* label, QTimer* timer) {

@@ -113,8 +113,9 @@ private:
     void Announce(QLabel* label, QTimer* timer, const QString& cue);
     void EndAnnouncement(QLabel* label, QTimer* timer);
     void CheckRecord();
-    /// Mirrors the core into the counter and the menu, and repaints.
+    /// Mirrors the core into the counter and the menu, and repaints what changed.
     void Sync();
+    void RepaintChanges();
     bool HandleMoveHandle(QEvent* event);
     bool HandleExit(QEvent* event);
 

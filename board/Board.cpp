@@ -22,14 +22,23 @@ int16_t Board::Moves(int k, int n) const {
 
 void Board::SetMarble(int i, bool shown) {
     // Only cells of the cross have images; nothing else can ever show a marble.
-    if (IsPlayable(i)) m_marble[i] = shown;
+    if (IsPlayable(i) && m_marble[i] != shown) {
+        m_marble[i] = shown;
+        m_changed.set(i);
+    }
+}
+
+std::bitset<kCellCount> Board::TakeChanges() {
+    const std::bitset<kCellCount> changed = m_changed;
+    m_changed.reset();
+    return changed;
 }
 
 void Board::NewGame(const Grid& cells) {
     for (int row = 0; row < kSide; ++row)
         for (int column = 0; column < kSide; ++column) {
             const int i = CellIndex(row, column);
-            if (IsPlayable(i)) m_marble[i] = cells[column][row];
+            SetMarble(i, cells[column][row]);
         }
     m_moves = {};
     m_dragIndex = 0;
@@ -161,12 +170,18 @@ Outcome Board::Evaluate(EndRules rules) const {
 }
 
 void Board::HideBoard() {
+    for (int i = 0; i < kCellCount; ++i)
+        if (m_marble[i] || m_hole[i]) m_changed.set(i);
     m_marble.fill(false);
     m_hole.fill(false);
 }
 
 void Board::RestoreHoles() {
-    for (int i = 1; i < kCellCount; ++i) m_hole[i] = IsPlayable(i);
+    for (int i = 1; i < kCellCount; ++i)
+        if (IsPlayable(i) && !m_hole[i]) {
+            m_hole[i] = true;
+            m_changed.set(i);
+        }
     m_hole[0] = false;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 
 namespace board {
@@ -121,6 +122,10 @@ public:
     /// The announcement's end: the holes come back; the templates stay hidden.
     void RestoreHoles();
 
+    /// The cells whose marble or hole changed since the last call, so that a window repaints
+    /// only those.
+    std::bitset<kCellCount> TakeChanges();
+
 private:
     static constexpr bool InRange(int i) { return i >= 0 && i < kCellCount; }
     int16_t Shown(int i) const { return m_marble[i] ? kTrue : kFalse; }
@@ -130,6 +135,7 @@ private:
 
     std::array<bool, kCellCount> m_marble{};
     std::array<bool, kCellCount> m_hole{};
+    std::bitset<kCellCount> m_changed;
     int16_t m_marblesLeft = 0;
     Point m_counter = kCounterAtNewGame;
     int16_t m_dragIndex = 0;

@@ -52,6 +52,7 @@ private Q_SLOTS:
     void movesExistMatchesEveryLineOfThree();
     void getExprValIsBitwise();
     void announcementHidesAndRestores();
+    void changesNameExactlyTheCellsThatChanged();
 };
 
 void tst_Board::crossHas33PlayableCellsAtTheirPlaces() {
@@ -388,6 +389,31 @@ void tst_Board::announcementHidesAndRestores() {
     b.RestoreHoles();
     for (int i = 0; i < board::kCellCount; ++i) QCOMPARE(b.Hole(i), board::IsPlayable(i));
     QVERIFY(!b.Hole(0));
+}
+
+void tst_Board::changesNameExactlyTheCellsThatChanged() {
+    // The window repaints only what the core says changed: a missed cell would stay stale.
+    auto cells = [](const std::bitset<board::kCellCount>& bits) {
+        QList<int> list;
+        for (int i = 0; i < board::kCellCount; ++i)
+            if (bits.test(i)) list << i;
+        return list;
+    };
+    Board b = BoardOf(testing::kFullCross);
+    QCOMPARE(cells(b.TakeChanges()).size(), 32);  // the layout's marbles appeared
+    QVERIFY(cells(b.TakeChanges()).isEmpty());
+    QVERIFY(b.StartDrag(Cell(3, 1)));
+    QCOMPARE(cells(b.TakeChanges()), QList<int>({Cell(3, 1)}));
+    QCOMPARE(b.DropOnHole(Cell(3, 1), Cell(3, 3), {}), Outcome::Moved);
+    QCOMPARE(cells(b.TakeChanges()), QList<int>({Cell(3, 2), Cell(3, 3)}));
+    QVERIFY(b.UndoMove());
+    QCOMPARE(cells(b.TakeChanges()), QList<int>({Cell(3, 1), Cell(3, 2), Cell(3, 3)}));
+    b.HideBoard();
+    QCOMPARE(cells(b.TakeChanges()).size(), 33);
+    b.RestoreHoles();
+    QCOMPARE(cells(b.TakeChanges()).size(), 33);
+    b.NewGame(GridOf(testing::kFullCross));
+    QCOMPARE(cells(b.TakeChanges()).size(), 32);
 }
 
 QTEST_APPLESS_MAIN(tst_Board)
