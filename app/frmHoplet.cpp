@@ -204,7 +204,7 @@ void frmHoplet::NewGame() {
 void frmHoplet::Sync() {
     lblMarblesLeft->setText(QString::number(m_board.MarblesLeft()));
     const board::Point counter = m_board.Counter();
-    lblMarblesLeft->move(ToWindow(QRect(counter.x, counter.y, 17, 17)).topLeft());
+    lblMarblesLeft->move(QPoint(counter.x, counter.y) + kClientOrigin);
     mnuUndo->setEnabled(m_board.UndoEnabled());
     mnuRedo->setEnabled(m_board.RedoEnabled());
     RepaintChanges();
