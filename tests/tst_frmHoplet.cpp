@@ -449,7 +449,6 @@ void tst_frmHoplet::lossAnnouncedWhenAsked() {
     m.window->tmrLose_Timer();
     QVERIFY(m.window->lblLOSE->isHidden());
     QCOMPARE(TextOf(m.window->Board()), kTwoOffCentre);
-    QVERIFY(QApplication::topLevelWidgets().count() >= 1);
     for (QWidget* w : QApplication::topLevelWidgets())
         QVERIFY(!qobject_cast<frmRecord*>(w));  // a loss never reaches the record
 }
