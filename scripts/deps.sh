@@ -7,6 +7,8 @@ run_packages=(build-essential cmake ninja-build qt6-base-dev qt6-svg-dev libqt6s
     libsdl2-mixer-dev fonts-dejavu-core)
 test_packages=(xvfb xdotool imagemagick x11-utils sox pulseaudio pulseaudio-utils
     clang-14 libclang-rt-14-dev util-linux libxdamage-dev)
+# The benchmarks: a session bus as on a desktop, and a pointer driven through XTEST.
+test_packages+=(dbus-x11 libxtst-dev)
 
 # The real-window tests: pixels read by python3, a Russian keyboard, a small X client.
 test_packages+=(python3 x11-xkb-utils libx11-dev)

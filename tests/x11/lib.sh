@@ -88,6 +88,17 @@ StartX() {
     export DISPLAY=:$n
 }
 
+# StartSessionBus: a session bus of our own, as a desktop has one (without it, every Qt start
+# looks for one and libdbus may launch a daemon of its own).
+StartSessionBus() {
+    local address pid
+    command -v dbus-launch >/dev/null || Fail "dbus-launch is not installed"
+    eval "$(dbus-launch --sh-syntax)"
+    address=$DBUS_SESSION_BUS_ADDRESS pid=$DBUS_SESSION_BUS_PID
+    PIDS+=("$pid")
+    export DBUS_SESSION_BUS_ADDRESS=$address
+}
+
 # StartGame [PROGRAM]: starts the game (default: the one under test) and waits for its window.
 StartGame() {
     local program=${1:-$GAME}
@@ -157,9 +168,10 @@ WaitBoard() {
 # Near VALUE WANT TOLERANCE: true when VALUE lies within TOLERANCE of WANT.
 Near() { local d=$(($1 - $2)); [ "${d#-}" -le "$3" ]; }
 
-# Cell centres in window pixels.
-CellX() { echo $((($1 % 7) * 50 + 74 + 3 + 16)); }
-CellY() { echo $((($1 / 7) * 50 + 44 + 40 + 16)); }
+# Cell centres in window pixels, from the one reckoning of the board (peg.py), read once.
+eval "$("$PYTHON" "$X11_DIR/peg.py" shell)"
+CellX() { echo "${CELL_X[$1]}"; }
+CellY() { echo "${CELL_Y[$1]}"; }
 
 # Pointer steps, with small pauses so that the program sees every one.
 Step() { sleep "${STEP_PAUSE:-0.03}"; }

@@ -1,16 +1,35 @@
 #!/usr/bin/env python3
-# The board as the real-window tests reckon it: a layout read from a layouts file, the board after
-# a jump, and a winning sequence of jumps found by search. A board is written as one letter per
-# cell of the cross in cell order: M a marble, H an empty hole.
+# The board as the real-window tests and the benchmarks reckon it, in one place: where each cell
+# lies in the window, a layout read from a layouts file, the board after a jump, and sequences of
+# jumps (a winning one found by search, or simply the first legal jump again and again). A board
+# is written as one letter per cell of the cross in cell order: M a marble, H an empty hole.
 # Usage: peg.py layout FILE [N] | apply BOARD FROM TO | empty BOARD CELL | solve BOARD
+#        | first BOARD [COUNT] | shell
 import sys
 
+# Cells of the 7 x 7 grid that lie on the cross; index = row * 7 + column.
 PLAYABLE = [i for i in range(49)
             if (i // 7 >= 2 or 2 <= i % 7 <= 4) and (i // 7 <= 4 or 2 <= i % 7 <= 4)]
 CENTRE = 24
 # Every jump (from, over, to) along a row or a column wholly on the cross.
 JUMPS = [(s, s + d // 2, s + d) for s in PLAYABLE for d in (2, -2, 14, -14)
          if s + d in PLAYABLE and (abs(d) == 14 or s // 7 == (s + d) // 7)]
+
+# The window at scale 1: client pixels start at CLIENT_ORIGIN in the window; a cell's 32-pixel
+# picture has its top-left corner at CELL_ORIGIN plus CELL_PITCH per column and per row.
+CLIENT_ORIGIN = (3, 40)
+CELL_ORIGIN = (74, 44)
+CELL_PITCH = 50
+IMAGE = 32
+
+
+def cell_left(i, scale=1):
+    """The cell picture's left edge, in window pixels."""
+    return scale * (CLIENT_ORIGIN[0] + CELL_ORIGIN[0] + (i % 7) * CELL_PITCH)
+
+
+def cell_top(i, scale=1):
+    return scale * (CLIENT_ORIGIN[1] + CELL_ORIGIN[1] + (i // 7) * CELL_PITCH)
 
 
 def layout(path, number):
@@ -40,6 +59,21 @@ def apply(board, s, t):
     return to_board(marbles - {s, jump[1]} | {t})
 
 
+def first_jumps(board, count):
+    """The first legal jump in cell order, played up to COUNT times: real moves whatever the
+    layout is, found without a search."""
+    path = []
+    for _ in range(count):
+        marbles = to_set(board)
+        jump = next(((s, t) for s, m, t in JUMPS
+                     if s in marbles and m in marbles and t not in marbles), None)
+        if jump is None:
+            break
+        path.append(jump)
+        board = apply(board, *jump)
+    return path
+
+
 def solve(board):
     """Depth-first search with a memory of the positions that lead nowhere."""
     start = sum(1 << c for c in to_set(board))
@@ -64,6 +98,14 @@ def solve(board):
     return path
 
 
+def shell():
+    """The geometry as shell arrays indexed by cell, for the shell helpers to read once."""
+    print('CELL_LEFT=(%s)' % ' '.join(str(cell_left(i)) for i in range(49)))
+    print('CELL_TOP=(%s)' % ' '.join(str(cell_top(i)) for i in range(49)))
+    print('CELL_X=(%s)' % ' '.join(str(cell_left(i) + IMAGE // 2) for i in range(49)))
+    print('CELL_Y=(%s)' % ' '.join(str(cell_top(i) + IMAGE // 2) for i in range(49)))
+
+
 def main(argv):
     if argv[1] == 'layout':
         print(layout(argv[2], int(argv[3]) if len(argv) > 3 else 1))
@@ -74,6 +116,11 @@ def main(argv):
     elif argv[1] == 'solve':
         for s, t in solve(argv[2]):
             print(s, t)
+    elif argv[1] == 'first':
+        for s, t in first_jumps(argv[2], int(argv[3]) if len(argv) > 3 else 6):
+            print(s, t)
+    elif argv[1] == 'shell':
+        shell()
     else:
         raise SystemExit(f'unknown command {argv[1]}')
 

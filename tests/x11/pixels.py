@@ -3,10 +3,9 @@
 # Usage: pixels.py COMMAND SHOT.ppm ARGS...; prints the answer on stdout, one item a line.
 import sys
 
+from peg import CELL_ORIGIN, CELL_PITCH, PLAYABLE
+
 BACKGROUND = (255, 255, 192)
-# Cells of the cross, row-major; index = row * 7 + column.
-PLAYABLE = [i for i in range(49)
-            if (i // 7 >= 2 or 2 <= i % 7 <= 4) and (i // 7 <= 4 or 2 <= i % 7 <= 4)]
 
 
 class Shot:
@@ -61,8 +60,8 @@ def cell_kind(shot, ox, oy, scale, i):
 
     The samples lie 10 picture pixels from the cell's centre, clear of the counter label, and
     on the hole's ring (radius 13)."""
-    x0 = ox + scale * ((i % 7) * 50 + 74)
-    y0 = oy + scale * ((i // 7) * 50 + 44)
+    x0 = ox + scale * ((i % 7) * CELL_PITCH + CELL_ORIGIN[0])
+    y0 = oy + scale * ((i // 7) * CELL_PITCH + CELL_ORIGIN[1])
     inner = [shot.at(x0 + round(scale * dx), y0 + round(scale * dy))
              for dx, dy in ((16, 6), (6, 16), (26, 16), (16, 26.5))]
     ring = [shot.at(x0 + round(scale * dx), y0 + round(scale * dy))

@@ -8,7 +8,7 @@ source "$(dirname "$0")/lib.sh"
 StartX 2048x1600x24
 CELL=10  # a marble of the first layout, in the top arm
 # Window pixels of the cell's picture at scale 1.
-CX=$(((CELL % 7) * 50 + 74 + 3)) CY=$(((CELL / 7) * 50 + 44 + 40))
+CX=${CELL_LEFT[CELL]} CY=${CELL_TOP[CELL]}
 
 # First, the picture at scale 1 on the same screen.
 StartGame
