@@ -3,7 +3,11 @@
 
 #include <QHash>
 #include <QPainter>
+#include <QRegion>
 #include <QSvgRenderer>
+#include <QtMath>
+#include <algorithm>
+#include <cmath>
 
 #include "board/Board.h"
 
@@ -24,15 +28,36 @@ QString SourceOf(Picture picture) {
     return {};
 }
 
+/// QPainter hands a fill of more than about a hundred spans (runs of pixels of one coverage) to
+/// a pool of worker threads. Painted in bands of a few rows, no fill of a picture comes near
+/// that, so that drawing the pictures starts no thread: the bands are thinner for larger
+/// pictures, whose edges run longer within a row.
+int BandRows(int pixels) {
+    return std::clamp(256 / std::max(pixels, 1), 1, 8);
+}
+
 QImage Render(Picture picture, int pixels) {
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QSvgRenderer renderer(SourceOf(picture));
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF(0, 0, pixels, pixels));
+    const int rows = BandRows(pixels);
+    for (int y = 0; y < pixels; y += rows) {
+        painter.setClipRect(0, y, pixels, rows);
+        renderer.render(&painter, QRectF(0, 0, pixels, pixels));
+    }
     painter.end();
     return image;
+}
+
+/// Premultiplied `colour` at `coverage` laid over the premultiplied pixel `under`.
+QRgb Over(QRgb colour, double coverage, QRgb under) {
+    const auto channel = [coverage](int top, int bottom) {
+        return static_cast<int>(std::lround(top * coverage + bottom * (1 - coverage)));
+    };
+    return qRgba(channel(qRed(colour), qRed(under)), channel(qGreen(colour), qGreen(under)),
+                 channel(qBlue(colour), qBlue(under)), channel(qAlpha(colour), qAlpha(under)));
 }
 
 // Images, not pixmaps: a cache that outlives the application must not hold window-system
@@ -60,6 +85,63 @@ void Draw(QPainter& painter, const QRect& rect, Picture picture) {
     painter.drawImage(rect, Cached(picture, painter.device()->devicePixelRatioF()));
 }
 
+QImage Backdrop(const BackdropSpec& spec, qreal devicePixelRatio) {
+    const qreal r = devicePixelRatio;
+    QImage image(qCeil(spec.Size.width() * r), qCeil(spec.Size.height() * r),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(r);
+    // The background exactly where a window mask of the shape keeps pixels.
+    const QRgb background = spec.Background.rgba();
+    for (const QRect& rect : QRegion(spec.Shape, QRegion::Ellipse)) {
+        const QRect device(
+            QPoint(qFloor(rect.left() * r), qFloor(rect.top() * r)),
+            QPoint(qCeil((rect.right() + 1) * r) - 1, qCeil((rect.bottom() + 1) * r) - 1));
+        for (int y = device.top(); y <= device.bottom() && y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            std::fill(line + device.left(), line + std::min(device.right() + 1, image.width()),
+                      background);
+        }
+    }
+    // The ring: the band between two ellipses half a stroke outside and inside the given one,
+    // each pixel covered by the share of its 4 x 4 samples that fall in the band. Only the
+    // pixels near the ring are looked at.
+    const QRgb pen = spec.Ring.rgba();
+    const double cx = spec.RingRect.center().x() * r, cy = spec.RingRect.center().y() * r;
+    const double half = spec.RingWidth * r / 2;
+    const double ao = spec.RingRect.width() * r / 2 + half,
+                 bo = spec.RingRect.height() * r / 2 + half;
+    const double ai = ao - 2 * half, bi = bo - 2 * half;
+    const auto inBand = [&](double x, double y) {
+        const double ox = (x - cx) / ao, oy = (y - cy) / bo, ix = (x - cx) / ai, iy = (y - cy) / bi;
+        return ox * ox + oy * oy <= 1 && ix * ix + iy * iy > 1;
+    };
+    constexpr int kSamples = 4;
+    const int top = std::max(0, qFloor(cy - bo)),
+              bottom = std::min(image.height() - 1, qCeil(cy + bo));
+    for (int y = top; y <= bottom; ++y) {
+        // The row's nearest and farthest distance from the centre line bound the x range.
+        const double near = std::max(0.0, std::max(y - cy, cy - (y + 1)));
+        const double far = std::max(std::abs(y - cy), std::abs(y + 1 - cy));
+        const double outer = near < bo ? ao * std::sqrt(1 - (near / bo) * (near / bo)) : 0;
+        const double inner = far < bi ? ai * std::sqrt(1 - (far / bi) * (far / bi)) : 0;
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const int leftFrom = std::max(0, qFloor(cx - outer) - 1);
+        const int leftTo = qCeil(cx - inner) + 1;
+        const int rightFrom = std::max(leftTo + 1, qFloor(cx + inner) - 1);
+        const int rightTo = std::min(image.width() - 1, qCeil(cx + outer) + 1);
+        for (int x = leftFrom; x <= rightTo; ++x) {
+            if (x > leftTo && x < rightFrom) x = rightFrom;
+            int covered = 0;
+            for (int j = 0; j < kSamples; ++j)
+                for (int i = 0; i < kSamples; ++i)
+                    covered += inBand(x + (i + 0.5) / kSamples, y + (j + 0.5) / kSamples);
+            if (covered > 0) line[x] = Over(pen, covered / double(kSamples * kSamples), line[x]);
+        }
+    }
+    return image;
+}
+
 QIcon MarbleIcon() {
     QIcon icon;
     for (int size : {16, 32, 48, 64, 128})
@@ -78,6 +160,16 @@ ImageWidget::ImageWidget(Picture picture, QWidget* parent) : QWidget(parent), m_
 void ImageWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     Draw(painter, rect(), m_picture);
+}
+
+QIcon NoStockIconsStyle::standardIcon(StandardPixmap icon, const QStyleOption* option,
+                                      const QWidget* widget) const {
+    // The menu bar builds its overflow button, and asks for its icon, whether it is ever shown
+    // or not; that icon is a file whose reading loads every image-format plugin. The bar is as
+    // wide as its entries, so the button never shows.
+    if (icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton)
+        return {};
+    return QProxyStyle::standardIcon(icon, option, widget);
 }
 
 PictureButton::PictureButton(Picture picture, QWidget* parent)

@@ -1,11 +1,14 @@
 // The four pictures, drawn from their vector sources at the screen's pixel density.
 #pragma once
 
+#include <QColor>
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
+#include <QProxyStyle>
+#include <QRect>
 
 class QPainter;
-class QRect;
 
 namespace pictures {
 
@@ -19,6 +22,20 @@ void Draw(QPainter& painter, const QRect& rect, Picture picture);
 
 /// The marble as the window icon, at the usual icon sizes.
 QIcon MarbleIcon();
+
+/// What lies behind the board: a background inside an ellipse and a ring on another.
+struct BackdropSpec {
+    QSize Size;       ///< the window's logical size
+    QRect Shape;      ///< the window mask's ellipse; outside it the backdrop is transparent
+    QRectF RingRect;  ///< the ring's centre line
+    qreal RingWidth;  ///< the ring's stroke, logical pixels
+    QColor Background;
+    QColor Ring;
+};
+
+/// The backdrop at a pixel density, drawn by hand: one image to blit in place of a fill and an
+/// antialiased stroke that would start QPainter's worker threads.
+QImage Backdrop(const BackdropSpec& spec, qreal devicePixelRatio);
 
 }  // namespace pictures
 
@@ -37,6 +54,13 @@ protected:
 
 private:
     Picture m_picture;
+};
+
+/// The application's style without the stock icons that nothing shows.
+class NoStockIconsStyle : public QProxyStyle {
+public:
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option = nullptr,
+                       const QWidget* widget = nullptr) const override;
 };
 
 /// A 32 x 32 picture that is a button: Qt supplies the press, the release inside and its

@@ -35,19 +35,6 @@ const QColor kBackground(255, 255, 192);
 const QColor kBorderColour(0, 0, 255);
 constexpr int kAnnouncementMs = 2000;
 
-/// Whether the whole rectangle lies inside the ellipse bounded by `bounds`.
-bool WithinEllipse(const QRect& rect, const QRectF& bounds) {
-    const QPointF c = bounds.center();
-    const double a = bounds.width() / 2, b = bounds.height() / 2;
-    for (const QPointF p : {QPointF(rect.topLeft()), QPointF(rect.topRight()) + QPointF(1, 0),
-                            QPointF(rect.bottomLeft()) + QPointF(0, 1),
-                            QPointF(rect.bottomRight()) + QPointF(1, 1)}) {
-        const double dx = (p.x() - c.x()) / a, dy = (p.y() - c.y()) / b;
-        if (dx * dx + dy * dy >= 1) return false;
-    }
-    return true;
-}
-
 int64_t SteadyMilliseconds() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -82,7 +69,6 @@ frmHoplet::frmHoplet(Services services)
     setFixedSize(kWindowSize, kWindowSize);
     setMask(QRegion(kShapeRect, QRegion::Ellipse));
     setMouseTracking(true);
-    setWindowIcon(pictures::MarbleIcon());
 
     BuildMenu();
     BuildControls();
@@ -217,16 +203,15 @@ void frmHoplet::RepaintChanges() {
 void frmHoplet::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect dirty = event->rect();
-    painter.fillRect(dirty, kBackground);
-    painter.setRenderHint(QPainter::Antialiasing);
-    // The ring's stroke lies inside its bounds, on the window's circular edge; a repaint of
-    // cells alone, all well inside the circle, leaves it be.
-    const QRectF ring = QRectF(ToWindow(kBorderClientRect)).adjusted(1.5, 1.5, -1.5, -1.5);
-    if (!WithinEllipse(dirty, ring.adjusted(4, 4, -4, -4))) {
-        painter.setPen(QPen(kBorderColour, 3));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(ring);
+    // The background and the ring on the window's circular edge, drawn once per density.
+    const qreal ratio = devicePixelRatioF();
+    if (m_backdrop.isNull() || m_backdrop.devicePixelRatio() != ratio) {
+        const QRectF ring = QRectF(ToWindow(kBorderClientRect)).adjusted(1.5, 1.5, -1.5, -1.5);
+        m_backdrop =
+            pictures::Backdrop({size(), kShapeRect, ring, 3, kBackground, kBorderColour}, ratio);
     }
+    painter.drawImage(dirty, m_backdrop,
+                      QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
     // Each marble lies above its hole.
     for (int i = 1; i < board::kCellCount; ++i) {
         if (!board::IsPlayable(i) || !dirty.intersects(CellRect(i))) continue;

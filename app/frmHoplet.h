@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -118,6 +119,7 @@ private:
     void RepaintChanges();
 
     Services m_services;
+    QImage m_backdrop;  ///< the background and the ring at the window's density
     board::Board m_board;
     int32_t m_MinTime = settings::kDefaultMinTime;
     int64_t m_StartTime = 0;

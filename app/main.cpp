@@ -1,7 +1,11 @@
 // Program start: load the layouts, then show the main window; the run ends with the last window.
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
 
+#include "app/Pictures.h"
 #include "app/frmHoplet.h"
 #include "layouts/modLoad.h"
 #include "media/modSound.h"
@@ -17,14 +21,42 @@ void ShowMessage(QMessageBox::Icon icon, const QString& text, QWidget* owner = n
     box.exec();
 }
 
+/// Runs `then` once the window's first frame has been drawn and handed to the window system:
+/// what the first frame does not need waits until the player sees the board.
+class AfterFirstFrame : public QObject {
+public:
+    AfterFirstFrame(QWidget* window, std::function<void()> then)
+        : QObject(window), m_then(std::move(then)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // Queued: the frame is flushed when its paint event returns.
+            QTimer::singleShot(0, this, [this] {
+                m_then();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    QApplication::setStyle(new pictures::NoStockIconsStyle);
     look::ApplyDesignFont();
 
     // Before any board shows: a layouts failure ends the run without touching the settings.
-    const modLoad::LoadResult maps = modLoad::LoadMaps();
+    // Only the first layout is needed for the first game; the rest is read after the first frame.
+    const modLoad::LoadResult maps = modLoad::StartLoading();
     if (maps.Status != modLoad::LoadStatus::Loaded) {
         ShowMessage(QMessageBox::Critical, modLoad::FailureMessage(maps));
         return 1;
@@ -34,9 +66,14 @@ int main(int argc, char* argv[]) {
     auto* window = new frmHoplet();
     window->setAttribute(Qt::WA_DeleteOnClose);
     placement::CentreOnScreen(window);
+    new AfterFirstFrame(window, [window = QPointer<frmHoplet>(window)] {
+        const modLoad::LoadResult rest = modLoad::FinishLoading();
+        if (!window) return;
+        window->setWindowIcon(pictures::MarbleIcon());
+        if (!rest.Rejected.empty())
+            ShowMessage(QMessageBox::Warning, modLoad::WarningMessage(rest.Rejected), window);
+    });
     window->show();
-    if (!maps.Rejected.empty())
-        ShowMessage(QMessageBox::Warning, modLoad::WarningMessage(maps.Rejected), window);
 
     const int status = QApplication::exec();
     modSound::Shutdown();

@@ -7,8 +7,8 @@
 //   xdrive hover PID X Y COUNT HZ   the same motions with no button down
 //   xdrive move  WINDOW X1 Y1 X2 Y2 press at 1, move to 2 in steps, release; time the repaint
 #include <X11/Xlib.h>
-#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <dirent.h>
 #include <poll.h>
 

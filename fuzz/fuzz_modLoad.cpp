@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "layouts/modLoad.h"
@@ -111,6 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (got.Rejected[i].FileLine != want.Rejected[i].FileLine) Fail("skipped file line");
         if (got.Rejected[i].Reason.isEmpty()) Fail("skipped without reason");
     }
+
+    // The first layout found without decoding the whole file is the table's first.
+    const std::optional<modLoad::MapRec> first = modLoad::FirstMap(bytes);
+    if (first.has_value() == got.Maps.empty()) Fail("whether a first layout exists");
+    if (first && (first->Cells != got.Maps[0].Cells || first->FirstLine != got.Maps[0].FirstLine))
+        Fail("first layout");
 
     // The messages are built from whatever the file held.
     modLoad::LoadResult result;

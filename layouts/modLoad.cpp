@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <deque>
+#include <optional>
 #include <utility>
 
 namespace modLoad {
@@ -137,8 +138,11 @@ QString SkippedLines(const std::vector<Skipped>& rejected) {
 
 }  // namespace
 
-ParseResult ParseMaps(QByteArrayView bytes) {
-    const QString text = DecodeText(bytes);
+namespace {
+
+/// The parser over decoded text. With `firstOnly` it stops at the first sound layout, once its
+/// seven grid lines have passed; layouts still waiting then are not reported.
+ParseResult ParseText(QStringView text, bool firstOnly) {
     ParseResult result;
     // Each layout takes the seven kept lines after its header, whatever they hold, so at most
     // seven are ever waiting; reading them as the lines pass gives the same table as collecting
@@ -152,13 +156,14 @@ ParseResult ParseMaps(QByteArrayView bytes) {
             std::find_if(data + pos, data + size, [](QChar c) { return c == u'\n' || c == u'\r'; });
         const qsizetype lineEnd = end - data;
         ++fileLine;
-        const QStringView line = StripSpaces(QStringView(text).sliced(pos, lineEnd - pos));
+        const QStringView line = StripSpaces(text.sliced(pos, lineEnd - pos));
         if (!line.isEmpty()) {
             ++kept;
             for (Pending& p : pending) ReadGridLine(p, line, fileLine);
             while (!pending.empty() && pending.front().Rows == kGridRows) {
                 Finish(std::move(pending.front()), result);
                 pending.pop_front();
+                if (firstOnly && !result.Maps.empty()) return result;
             }
             if (IsHeader(line)) {
                 Pending p;
@@ -173,8 +178,45 @@ ParseResult ParseMaps(QByteArrayView bytes) {
         // CR LF is one line end; CR alone and LF alone are one each.
         if (text[lineEnd] == u'\r' && pos < size && text[pos] == u'\n') ++pos;
     }
+    if (firstOnly) return {};
     for (Pending& p : pending) Finish(std::move(p), result);
     return result;
+}
+
+/// The bytes still to be read in full after the first game has started.
+QByteArray& Unfinished() {
+    static QByteArray bytes;
+    return bytes;
+}
+
+}  // namespace
+
+ParseResult ParseMaps(QByteArrayView bytes) {
+    return ParseText(DecodeText(bytes), false);
+}
+
+std::optional<MapRec> FirstMap(QByteArrayView bytes) {
+    static constexpr QByteArrayView kBom("\xEF\xBB\xBF");
+    if (bytes.startsWith(kBom)) bytes = bytes.sliced(kBom.size());
+    // Which layouts are sound, and their grids, never depend on the text's encoding: line ends,
+    // spaces, "MAP:" and the grid characters are ASCII in both, and a character outside ASCII
+    // among a grid line's first seven spoils it in both. So the bytes are read one character
+    // each, and only as far as the first sound layout: a growing beginning cut at a line end.
+    for (qsizetype length = 64 * 1024;; length *= 2) {
+        QByteArrayView head = bytes;
+        if (length < bytes.size()) {
+            head = bytes.first(length);
+            const qsizetype cut = std::max(head.lastIndexOf('\n'), head.lastIndexOf('\r'));
+            if (cut > 0) head = head.first(cut);
+        }
+        ParseResult found = ParseText(QString::fromLatin1(head), true);
+        if (!found.Maps.empty()) {
+            MapRec first = std::move(found.Maps.front());
+            first.Name.clear();  // its encoding is known only once the whole file is read
+            return first;
+        }
+        if (head.size() == bytes.size()) return std::nullopt;
+    }
 }
 
 Table& State() {
@@ -192,9 +234,10 @@ QString MapsPath() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/Hoplet.dat");
 }
 
-LoadResult LoadMaps(const QString& path) {
+LoadResult StartLoading(const QString& path) {
     Table& table = State();
     table = Table{};
+    Unfinished().clear();
     LoadResult result;
     result.Path = QFileInfo(path).absoluteFilePath();
 
@@ -209,7 +252,7 @@ LoadResult LoadMaps(const QString& path) {
         return result;
     }
     // The whole file is read before anything is parsed.
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     const bool readFailed = file.error() != QFileDevice::NoError;
     file.close();
     if (readFailed) {
@@ -217,18 +260,45 @@ LoadResult LoadMaps(const QString& path) {
         return result;
     }
 
-    ParseResult parsed = ParseMaps(bytes);
-    result.Rejected = std::move(parsed.Rejected);
-    if (parsed.Maps.empty()) {
+    std::optional<MapRec> first = FirstMap(bytes);
+    if (!first) {
+        // No game to start: the whole reading now, for the message to list what was wrong.
+        result.Rejected = ParseMaps(bytes).Rejected;
         result.Status = LoadStatus::NoLayouts;
         return result;
     }
-    table.Maps = std::move(parsed.Maps);
+    table.Maps.push_back(std::move(*first));
     table.CurMap = 1;
+    table.MapCount = 1;
+    Unfinished() = std::move(bytes);
+    result.Status = LoadStatus::Loaded;
+    return result;
+}
+
+LoadResult FinishLoading() {
+    Table& table = State();
+    LoadResult result;
+    QByteArray bytes = std::exchange(Unfinished(), {});
+    if (bytes.isNull()) {
+        result.Status = table.MapCount > 0 ? LoadStatus::Loaded : LoadStatus::NoLayouts;
+        return result;
+    }
+    ParseResult parsed = ParseMaps(bytes);
+    result.Rejected = std::move(parsed.Rejected);
+    // The same first layout as before, now with its name; the current one stays.
+    table.Maps = std::move(parsed.Maps);
     // Published last: a count never stands for grids not yet read.
     table.MapCount = static_cast<int32_t>(table.Maps.size());
     result.Status = LoadStatus::Loaded;
     return result;
+}
+
+LoadResult LoadMaps(const QString& path) {
+    LoadResult started = StartLoading(path);
+    if (started.Status != LoadStatus::Loaded) return started;
+    LoadResult finished = FinishLoading();
+    finished.Path = started.Path;
+    return finished;
 }
 
 QString FailureMessage(const LoadResult& result) {

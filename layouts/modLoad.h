@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "board/Board.h"
@@ -37,6 +38,10 @@ struct ParseResult {
 /// The pure parser: bytes of a layouts file to layouts, in file order.
 ParseResult ParseMaps(QByteArrayView bytes);
 
+/// The first layout ParseMaps would give, found without decoding the whole file: its grid and
+/// FirstLine, with an empty Name. Nothing when the file holds no sound layout.
+std::optional<MapRec> FirstMap(QByteArrayView bytes);
+
 /// The program-wide table. `CurMap` is 1-based.
 struct Table {
     std::vector<MapRec> Maps;
@@ -60,8 +65,17 @@ struct LoadResult {
 QString MapsPath();
 
 /// Reads the file into State(), replacing the whole table (empty on any failure) and making
-/// layout 1 current. The program calls it once, before its main window exists.
+/// layout 1 current.
 LoadResult LoadMaps(const QString& path = MapsPath());
+
+/// LoadMaps in two steps, so that a large file does not hold up the first frame. StartLoading
+/// reads the file and puts only its first layout in State() (MapCount 1, CurMap 1), enough for
+/// the first game; a failure is reported as by LoadMaps, with the skipped layouts listed.
+/// FinishLoading then reads the whole file into State(), keeping CurMap, and reports the
+/// skipped layouts. The program starts loading before its main window exists and finishes once
+/// the window has been drawn, before any other window opens.
+LoadResult StartLoading(const QString& path = MapsPath());
+LoadResult FinishLoading();
 
 /// The Russian text of a failure (empty for Loaded) and of the warning about skipped layouts.
 QString FailureMessage(const LoadResult& result);

@@ -86,6 +86,8 @@ private Q_SLOTS:
     void unreadableFileIsReported();
     void mapsPathIsBesideExecutable();
     void olderEditorsFileLoads();
+    void firstGameNeedsOnlyTheFirstLayout_data();
+    void firstGameNeedsOnlyTheFirstLayout();
     void largeFilesLoadWhole_data();
     void largeFilesLoadWhole();
 
@@ -486,6 +488,55 @@ void tst_Layouts::olderEditorsFileLoads() {
     QCOMPARE(NamesOf(modLoad::State().Maps), (QStringList{"Классика", "Малый крест"}));
     QCOMPARE(SkippedOf(result.Rejected), QStringList{"Пробелы@24: строка 25 короче семи символов"});
     QCOMPARE(TextOfGrid(modLoad::State().Maps[1].Cells), TextOfGrid(GridOf(kSmallCross)));
+}
+
+void tst_Layouts::firstGameNeedsOnlyTheFirstLayout_data() {
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("a broken layout first")
+        << Utf8Lines(QStringList{"MAP:Плохая", "111", "MAP:Первая"} + kSmallCross +
+                     QStringList{"MAP:Вторая"} + kFullCross);
+    QByteArray cp1251 = "MAP:\xCA\xEB\xE0\xF1\xF1\xE8\xEA\xE0\r\n" + Utf8Lines(kFullCross, "\r\n") +
+                        "MAP:\xC2\xF2\xEE\xF0\xE0\r\n" + Utf8Lines(kSmallCross, "\r\n");
+    QTest::newRow("Windows-1251 names") << cp1251;
+    QTest::newRow("a grid character outside ASCII")
+        << Utf8Lines(QStringList{"MAP:Ж", "--1Ж1--"} + kFullCross.mid(1) +
+                     QStringList{"MAP:Вторая"} + kSmallCross);
+    // The first sound layout far into the file, past the first beginnings looked at.
+    const QByteArray broken = Utf8Lines({"Комментарий", "MAP:Сломанная", "--1x1--"});
+    QTest::newRow("first sound layout after 300 KB")
+        << broken.repeated(300 * 1024 / int(broken.size())) +
+               Utf8Lines(QStringList{"MAP:Целая"} + kSmallCross);
+    QTest::newRow("no sound layout") << broken.repeated(100);
+}
+
+void tst_Layouts::firstGameNeedsOnlyTheFirstLayout() {
+    // The first game starts from the table's first layout before the rest is read; once read,
+    // the table and the skipped layouts are those of a whole reading, and CurMap stays.
+    QFETCH(QByteArray, bytes);
+    const QString path = WriteFile(m_dir.filePath("Hoplet.dat"), bytes);
+    QVERIFY(!path.isEmpty());
+    const modLoad::ParseResult whole = modLoad::ParseMaps(bytes);
+
+    const modLoad::LoadResult started = modLoad::StartLoading(path);
+    if (whole.Maps.empty()) {
+        QCOMPARE(int(started.Status), int(LoadStatus::NoLayouts));
+        QCOMPARE(SkippedOf(started.Rejected), SkippedOf(whole.Rejected));
+        QCOMPARE(modLoad::State().MapCount, 0);
+        return;
+    }
+    QCOMPARE(int(started.Status), int(LoadStatus::Loaded));
+    QCOMPARE(modLoad::State().MapCount, 1);
+    QCOMPARE(modLoad::State().CurMap, 1);
+    QCOMPARE(TextOfGrid(modLoad::Current().Cells), TextOfGrid(whole.Maps[0].Cells));
+    QCOMPARE(modLoad::Current().FirstLine, whole.Maps[0].FirstLine);
+
+    const modLoad::LoadResult finished = modLoad::FinishLoading();
+    QCOMPARE(int(finished.Status), int(LoadStatus::Loaded));
+    QCOMPARE(SkippedOf(finished.Rejected), SkippedOf(whole.Rejected));
+    QCOMPARE(modLoad::State().MapCount, int(whole.Maps.size()));
+    QCOMPARE(NamesOf(modLoad::State().Maps), NamesOf(whole.Maps));
+    QCOMPARE(modLoad::State().CurMap, 1);
 }
 
 void tst_Layouts::largeFilesLoadWhole_data() {

@@ -87,7 +87,6 @@ void tst_frmHoplet::windowIsTheShapedCircle() {
     QVERIFY(!m.window->mask().contains(QPoint(21, 21)));
     QVERIFY(m.window->mask().contains(QPoint(243, 243)));
     QCOMPARE(m.window->windowTitle(), QStringLiteral("Хоплет"));
-    QVERIFY(!m.window->windowIcon().isNull());
 }
 
 void tst_frmHoplet::clientOriginPutsRingAndBoardOnTheCircle() {

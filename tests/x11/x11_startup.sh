@@ -21,6 +21,23 @@ shape=$(xwininfo -id "$WIN" -shape | sed -n 's/.*Window shape extents: *//p')
 # The first layout of the shipped file: every cell but the centre holds a marble.
 WaitBoard "$FULL_BOARD" || Fail "board reads $BOARD, not $FULL_BOARD"
 
+# The marble icon, given to the window once its first frame is drawn: _NET_WM_ICON holds
+# width, height and pixels for each size.
+for ((i = 0; i < 40; i++)); do
+    sizes=$(xprop -id "$WIN" -notype -f _NET_WM_ICON 32c _NET_WM_ICON 2>/dev/null | "$PYTHON" -c '
+import sys
+text = sys.stdin.read()
+v = [int(x) for x in text.split("=", 1)[1].split(",")] if "=" in text else []
+sizes = []
+while len(v) >= 2 and v[0] * v[1] > 0:
+    sizes.append(v[0])
+    v = v[2 + v[0] * v[1]:]
+print(*sizes)' 2>/dev/null) || sizes=
+    [ -n "$sizes" ] && break
+    sleep 0.05
+done
+[ "$sizes" = "16 32 48 64 128" ] || Fail "window icon sizes '$sizes', not 16 32 48 64 128"
+
 # Outside the ellipse lies the black root window, not the board's pale yellow.
 for corner in 0,0 469,0 0,469 469,469 30,30 440,440; do
     read -r r g b <<<"$(Px "${corner%,*}" "${corner#*,}")"
