@@ -3,9 +3,11 @@
 #include "app/frmHoplet.h"
 
 #include <QAbstractButton>
+#include <QAbstractNativeEventFilter>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -13,6 +15,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QtEndian>
 #include <bitset>
 #include <chrono>
 
@@ -34,6 +37,28 @@ namespace {
 const QColor kBackground(255, 255, 192);
 const QColor kBorderColour(0, 0, 255);
 constexpr int kAnnouncementMs = 2000;
+
+/// While a marble is dragged nothing depends on the pointer's place until the release, which
+/// brings its own; yet the X server reports every motion, a thousand a second from a fast mouse,
+/// and Qt would carry each one through to the window. Motions are let through once every
+/// 20 ms, often enough to notice a release that another grab took away.
+class MotionThinner : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        // An X Input 2 motion: a generic event (35) of event type 6, the only generic events
+        // the X platform asks for being X Input's.
+        const auto* bytes = static_cast<const uchar*>(message);
+        if ((bytes[0] & 0x7f) != 35 || qFromUnaligned<quint16>(bytes + 8) != 6) return false;
+        if (m_clock.isValid() && m_clock.elapsed() < kIntervalMs) return true;
+        m_clock.start();
+        return false;
+    }
+
+private:
+    static constexpr qint64 kIntervalMs = 20;
+    QElapsedTimer m_clock;
+};
 
 int64_t SteadyMilliseconds() {
     using namespace std::chrono;
@@ -68,7 +93,6 @@ frmHoplet::frmHoplet(Services services)
     // the pictures scale together.
     setFixedSize(kWindowSize, kWindowSize);
     setMask(QRegion(kShapeRect, QRegion::Ellipse));
-    setMouseTracking(true);
 
     BuildMenu();
     BuildControls();
@@ -190,6 +214,7 @@ void frmHoplet::Sync() {
     lblMarblesLeft->move(QPoint(counter.x, counter.y) + kClientOrigin);
     mnuUndo->setEnabled(m_board.UndoEnabled());
     mnuRedo->setEnabled(m_board.RedoEnabled());
+    TrackMarbleAway();
     RepaintChanges();
 }
 
@@ -285,6 +310,8 @@ void frmHoplet::mouseReleaseEvent(QMouseEvent* event) {
 void frmHoplet::BeginDrag(int16_t cell) {
     if (!m_board.StartDrag(cell)) return;
     m_dragging = true;
+    m_motionThinner = std::make_unique<MotionThinner>();
+    QCoreApplication::instance()->installNativeEventFilter(m_motionThinner.get());
     grabMouse();
     // The marble follows the pointer, also outside the window.
     QApplication::setOverrideCursor(
@@ -295,8 +322,17 @@ void frmHoplet::BeginDrag(int16_t cell) {
 void frmHoplet::EndDrag() {
     if (!m_dragging) return;
     m_dragging = false;
+    m_motionThinner.reset();  // a filter removes itself from the application as it goes
     releaseMouse();
     QApplication::restoreOverrideCursor();
+    TrackMarbleAway();
+}
+
+void frmHoplet::TrackMarbleAway() {
+    // Motion without a button matters only while a marble is away from its cell: during its
+    // drag (a release lost to another grab shows as such motion), and while an abandoned drag
+    // waits for the pointer to cross the background.
+    setMouseTracking(m_board.DragIndex() != 0);
 }
 
 void frmHoplet::AfterDrop(Outcome outcome) {

@@ -17,6 +17,7 @@
 #include "media/modSound.h"
 #include "settings/Record.h"
 
+class QAbstractNativeEventFilter;
 class QAction;
 class QLabel;
 class QMenu;
@@ -117,9 +118,12 @@ private:
     /// Mirrors the core into the counter and the menu, and repaints what changed.
     void Sync();
     void RepaintChanges();
+    void TrackMarbleAway();
 
     Services m_services;
     QImage m_backdrop;  ///< the background and the ring at the window's density
+    /// Installed while a drag lasts.
+    std::unique_ptr<QAbstractNativeEventFilter> m_motionThinner;
     board::Board m_board;
     int32_t m_MinTime = settings::kDefaultMinTime;
     int64_t m_StartTime = 0;

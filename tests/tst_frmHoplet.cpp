@@ -268,7 +268,10 @@ void tst_frmHoplet::dropWhereNobodyHandlesItKeepsCellEmpty() {
                 : where == "corner" ? QPoint(5, 5)
                                     : QPoint(600, 300);
     const int16_t cell = Cell(0, 2);
+    // Motion without a button is followed only while the abandoned marble waits for it.
+    QVERIFY(!m.window->hasMouseTracking());
     m.Drag(MainWindow::CentreOf(cell), to);
+    QVERIFY(m.window->hasMouseTracking());
     QVERIFY(!m.window.isNull());       // neither closed...
     QCOMPARE(m.window->pos(), start);  // ...nor moved
     QVERIFY(!m.window->Board().Marble(cell));
@@ -281,6 +284,7 @@ void tst_frmHoplet::dropWhereNobodyHandlesItKeepsCellEmpty() {
     QVERIFY(m.window->Board().Marble(cell));
     QCOMPARE(m.window->Board().DragIndex(), 0);
     QCOMPARE(TextOf(m.window->Board()), testing::kFullCross);
+    QVERIFY(!m.window->hasMouseTracking());
 }
 
 void tst_frmHoplet::onlyLeftButtonDrags() {
