@@ -86,12 +86,20 @@ def main(argv):
                        for f in (0, 0.2, 0.3, 0.35)) < board - 45
                    for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)))
 
+    # Holes lie near the pegs: a jump lands at most two cells beyond the outermost one.
+    low = (min(c[0] for c in pegs) - 2, min(c[1] for c in pegs) - 2)
+    high = (max(c[0] for c in pegs) + 2, max(c[1] for c in pegs) + 2)
+
     def jump(pegs):
-        for a in sorted(pegs, key=lambda c: (c[1], c[0])):
-            for d in ((1, 0), (-1, 0), (0, 1), (0, -1)):
-                b, t = (a[0] + d[0], a[1] + d[1]), (a[0] + 2 * d[0], a[1] + 2 * d[1])
-                if b in pegs and hole(t) and t not in pegs:
-                    return a, b, t
+        # Along a row or a column first, which every such game allows; diagonally only when
+        # nothing else is left (one of the peers allows it).
+        for directions in (((1, 0), (-1, 0), (0, 1), (0, -1)), ((1, 1), (-1, -1), (1, -1), (-1, 1))):
+            for a in sorted(pegs, key=lambda c: (c[1], c[0])):
+                for d in directions:
+                    b, t = (a[0] + d[0], a[1] + d[1]), (a[0] + 2 * d[0], a[1] + 2 * d[1])
+                    if (b in pegs and t not in pegs and low[0] <= t[0] <= high[0]
+                            and low[1] <= t[1] <= high[1] and hole(t)):
+                        return a, b, t
         return None
 
     mx, my = x0 + w / 2, y0 + h / 2

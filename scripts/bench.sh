@@ -142,9 +142,13 @@ Targets() {
         *)
             Shot "$1"
             local found
-            found=$("$PYTHON" "$root/bench/peers.py" "$SHOT" "$KX" "$KY" "$KW" "$KH") ||
-                Fail "$1: no pegs to drag found in $SHOT"
-            read -r _ DRAG_X DRAG_Y <<<"$(grep '^drag' <<<"$found")"
+            # A board with no two jumps in a row found costs this round its moves, not the run.
+            found=$("$PYTHON" "$root/bench/peers.py" "$SHOT" "$KX" "$KY" "$KW" "$KH" 2>&1) ||
+                echo "$1: $found; its moves are left out of this round"
+            DRAG_X=$((KX + KW / 2)) DRAG_Y=$((KY + KH / 2))
+            if grep -q '^drag' <<<"$found"; then
+                read -r _ DRAG_X DRAG_Y <<<"$(grep '^drag' <<<"$found")"
+            fi
             mapfile -t MOVES < <(sed -n 's/^move //p' <<<"$found")
             ;;
     esac
@@ -216,8 +220,10 @@ for ((r = 1; r <= rounds; r++)); do
                 Sample "$p" "$metric" "$(Field cpu_ms "$out")"
             done
         fi
-        Sample "$p" first_ms "$(Move "${MOVES[0]}")"
-        Sample "$p" move_ms "$(Move "${MOVES[1]}")"
+        if [ "${#MOVES[@]}" -ge 2 ]; then
+            Sample "$p" first_ms "$(Move "${MOVES[0]}")"
+            Sample "$p" move_ms "$(Move "${MOVES[1]}")"
+        fi
         if [ "${#MOVES[@]}" -ge 3 ]; then
             # Past the sound device's idle release: the next cue opens it again.
             sleep 6
