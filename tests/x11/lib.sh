@@ -209,3 +209,13 @@ Peg() { "$PYTHON" "$X11_DIR/peg.py" "$@"; }
 
 # The first layout of the shipped file, as marble (M) or hole (H) per cell of the cross.
 FULL_BOARD=MMMMMMMMMMMMMMMMHMMMMMMMMMMMMMMMM
+
+# MenuItem N: opens the game menu by a click on "Игра" (the main window's WX, WY) and takes its
+# N-th item (1 "О программе" ... 8 "Выход") from the keyboard, which the open menu holds.
+MenuItem() {
+    local k
+    Click 243 30
+    sleep 0.2
+    for ((k = 0; k < $1; k++)); do xdotool key Down; Step; done
+    xdotool key Return; Step
+}
