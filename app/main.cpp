@@ -8,6 +8,11 @@
 #include "widgets/Look.h"
 #include "widgets/Placement.h"
 
+// The desktop entry's name, which the build gives; the task bar finds the game's icon by it.
+#ifndef HOPLET_APP_ID
+#define HOPLET_APP_ID "io.github.hoplet.Hoplet"
+#endif
+
 namespace {
 
 void ShowMessage(QMessageBox::Icon icon, const QString& text, QWidget* owner = nullptr) {
@@ -21,6 +26,7 @@ void ShowMessage(QMessageBox::Icon icon, const QString& text, QWidget* owner = n
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral(HOPLET_APP_ID));
     look::ApplyDesignFont();
 
     // Before any board shows: a layouts failure ends the run without touching the settings.
@@ -33,8 +39,9 @@ int main(int argc, char* argv[]) {
     // The run ends when the last of the main window, the chooser and the name window closes.
     auto* window = new frmHoplet();
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // A Wayland compositor places the window itself; the centring is then only a wish.
     placement::CentreOnScreen(window);
-    window->show();
+    placement::ShowInFront(window);
     if (!maps.Rejected.empty())
         ShowMessage(QMessageBox::Warning, modLoad::WarningMessage(maps.Rejected), window);
 

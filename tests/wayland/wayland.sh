@@ -3,8 +3,8 @@
 # MODE native: Qt's own choice on a session that has both Wayland and XWayland (the Wayland
 # plugin); MODE xwayland: the X11 plugin through Weston's X server, as on a system without Qt's
 # Wayland plugin. In both: the window is round at screen scale 1 (and 2 natively), the move handle
-# moves it, a real drag makes a move, the chooser opens in front with the keyboard and belongs to
-# the main window, and the game prints nothing.
+# moves it, a real drag makes a move, the chooser opens belonging to the main window (natively: in
+# front, with the keyboard), and the game prints nothing.
 # Usage: wayland.sh PATH-TO-hoplet native|xwayland
 # shellcheck source=lib.sh disable=SC2119  # the helpers' arguments are their own
 source "$(dirname "$0")/lib.sh"
@@ -101,13 +101,13 @@ DragCell 10 24
 WaitBoard "$expected" || Fail "after the jump 10 -> 24 the board reads $BOARD, not $expected"
 CheckQuiet "after a marble drag"
 
-# The chooser ("Выбрать вид") opens in front of the main window, takes the keyboard and, natively,
-# names the main window as its parent, so it has no task-bar entry of its own.
+# The chooser ("Выбрать вид") opens in front of the main window, takes the keyboard (natively) and
+# belongs to the main window, so it has no task-bar entry of its own.
 MenuItem 6
-VIEW_SIZE= WaitView 'Выбрать расстановку'
-top=$(TopView)
-[ "$top" = 'Выбрать расстановку' ] || Fail "the chooser opened behind '$top'"
 if [ "$MODE" = native ]; then
+    VIEW_SIZE= WaitView 'Выбрать расстановку'
+    top=$(TopView)
+    [ "$top" = 'Выбрать расстановку' ] || Fail "the chooser opened behind '$top'"
     parent=$(ParentOf 'Выбрать расстановку')
     [ "$parent" = 'Хоплет' ] || Fail "the chooser's parent is '$parent', not the main window"
     for ((i = 0; i < 20; i++)); do
@@ -115,6 +115,14 @@ if [ "$MODE" = native ]; then
         sleep 0.05
     done
     [ "$(Focused 'Выбрать расстановку')" = yes ] || Fail "the chooser did not get the keyboard"
+else
+    # Weston names no X window but the main one in its scene: ask its X server instead.
+    main=$(DISPLAY=$XWAYLAND xdotool search --name '^Хоплет$' | head -n 1)
+    card=$(DISPLAY=$XWAYLAND WaitWindow '^Выбрать расстановку$') || Fail "the chooser did not open"
+    owner=$(DISPLAY=$XWAYLAND xprop -id "$card" WM_TRANSIENT_FOR | sed -n 's/.*window id # //p')
+    [ "$((owner))" = "$main" ] || Fail "the chooser is not owned by the main window: '$owner'"
+    # Weston's X window manager hands the keyboard to no window on request (measured: the main
+    # window keeps it), so the chooser's focus is not asked of it here.
 fi
 CheckQuiet "with the chooser open"
 Note "passed"

@@ -84,8 +84,11 @@ for item in 6:'^Выбрать расстановку$':chooser 7:'^Опции$'
     [ "$what" = rules ] || NoMaximize "$id" "the $what window"
     [ "$what" != chooser ] || OwnedByMain "$id" "the chooser"
     if [ "$what" = About ]; then
-        Geometry "$id"
-        dx=$((WX + WW / 2 - (MAIN_X + 235))) dy=$((WY + WH / 2 - (MAIN_Y + 235)))
+        # The client's own place: xdotool adds the frame's offset twice under a window manager.
+        read -r ax ay aw ah <<<"$(xwininfo -id "$id" | awk '/Absolute upper-left X/ { x = $4 }
+            /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 }
+            END { print x, y, w, h }')"
+        dx=$((ax + aw / 2 - (MAIN_X + 235))) dy=$((ay + ah / 2 - (MAIN_Y + 235)))
         Near "$dx" 0 2 && Near "$dy" 0 2 || Fail "the About box is off the main window's centre by $dx,$dy"
     fi
     Note "$what window $id: focused on open"
