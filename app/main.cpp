@@ -21,6 +21,7 @@ void ShowMessage(QMessageBox::Icon icon, const QString& text, QWidget* owner = n
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral(HOPLET_APP_ID));
     // The chooser and the name window may outlive the main window; the program counts them.
     QApplication::setQuitOnLastWindowClosed(false);
 
