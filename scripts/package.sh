@@ -22,11 +22,17 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/hoplet-package.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 src=$work/hoplet-$version
 mkdir "$src"
-# The sources as they stand, edits included; build folders and other ignored files stay behind.
-if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+# The sources as they stand, edits included; build folders and other ignored files stay behind,
+# and so do files deleted but not yet committed.
+SourceFiles() {
+    local f
     git -C "$root" ls-files -z --cached --others --exclude-standard |
-        (cd "$root" && xargs -0 -r sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh) |
-        tar -C "$root" --null -T - -cf - | tar -C "$src" -xf -
+        while IFS= read -r -d '' f; do
+            if [ -e "$root/$f" ]; then printf '%s\0' "$f"; fi
+        done
+}
+if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    SourceFiles | tar -C "$root" --null -T - -cf - | tar -C "$src" -xf -
 else
     tar -C "$root" --exclude='./build*' --exclude=./dist -cf - . | tar -C "$src" -xf -
 fi
@@ -40,7 +46,9 @@ echo "== building the Debian package =="
     export DEB_BUILD_OPTIONS="nocheck noddebs ${DEB_BUILD_OPTIONS:-}"
     dpkg-buildpackage -us -uc -b -j"$jobs"
 ) >"$work/build.log" 2>&1 || {
-    tail -n 40 "$work/build.log" >&2
+    # A failed configuration is followed by CMake's whole log: its own error first.
+    grep -A 4 '^CMake Error' "$work/build.log" >&2 || true
+    tail -n 25 "$work/build.log" >&2
     echo "package.sh: the package build failed" >&2
     exit 1
 }

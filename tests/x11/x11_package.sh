@@ -29,7 +29,7 @@ Note "built $(basename "$DEB"), installed size $(dpkg-deb -f "$DEB" Installed-Si
 
 lint=$(lintian --allow-root -EvIL +pedantic "$DEB" "$T/dist/hoplet_$version.dsc" 2>&1) ||
     Fail "lintian failed: $lint"
-[ -z "$lint" ] || echo "$lint" | sed "s/^/$TEST_NAME: lintian: /"
+[ -z "$lint" ] || while IFS= read -r line; do Note "lintian: $line"; done <<<"$lint"
 if echo "$lint" | grep -q '^[EW]:'; then Fail "lintian reports errors or warnings"; fi
 
 # Every path the package installs, with each link's target; nothing more, nothing less.
@@ -125,7 +125,7 @@ zcat "$R/usr/share/man/man6/hoplet.6.gz" | grep -q '/usr/share/games/hoplet' ||
 
 StartX 1024x768x24
 mkdir "$T/elsewhere"
-cd "$T/elsewhere"
+cd "$T/elsewhere" || Fail "no folder to start from"
 StartGame "$R$exec_line"
 Geometry
 WaitBoard "$FULL_BOARD" || Fail "the packaged program shows $BOARD, not the shipped first layout"
