@@ -125,4 +125,34 @@ else
     # window keeps it), so the chooser's focus is not asked of it here.
 fi
 CheckQuiet "with the chooser open"
+StopGame
+[ "$MODE" = native ] || { Note "passed"; exit 0; }
+
+# Natively, the dialogs and the name window: the program with a layouts file of its own beside
+# it, two marbles and one jump into the centre, so that a win and a best time come at once.
+mkdir "$T/game"
+cp "$GAME" "$(dirname "$GAME")"/*.wav "$T/game/"
+printf 'MAP:One jump\r\n--000--\r\n--000--\r\n0000000\r\n0110000\r\n0000000\r\n--000--\r\n--000--\r\n' \
+    >"$T/game/Hoplet.dat"
+START=$(Peg layout "$T/game/Hoplet.dat")
+GAME=$T/game/hoplet Game
+WaitView 'Хоплет'
+WaitBoard "$START" || Fail "one-jump layout: board reads $BOARD, not $START"
+WaitView 'Хоплет'
+DragCell 22 24
+VIEW_SIZE= WaitView 'Рекорд !!!' 1 8
+[ "$(ParentOf 'Рекорд !!!')" = 'Хоплет' ] || Fail "the name window's parent is '$(ParentOf 'Рекорд !!!')'"
+# A click on the main window's background leaves the name window above it.
+VIEW_SIZE=470 WaitView 'Хоплет'
+MAIN_X=$WX MAIN_Y=$WY
+Click $(($(CellX 22) + 25)) $(($(CellY 22) + 25))
+sleep 0.3
+top=$(TopView)
+[ "$top" = 'Рекорд !!!' ] || Fail "after a click on the board '$top' lies above the name window"
+# The options dialog belongs to the main window too.
+WX=$MAIN_X WY=$MAIN_Y
+MenuItem 7
+VIEW_SIZE= WaitView 'Опции'
+[ "$(ParentOf 'Опции')" = 'Хоплет' ] || Fail "the options dialog's parent is '$(ParentOf 'Опции')'"
+CheckQuiet "with the name window and the options open"
 Note "passed"
