@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared helpers of the Wayland tests: a private Weston compositor (headless for screenshots, or
 # inside a private Xvfb so that xdotool's pointer reaches it), the game on it, its windows where
 # Weston placed them. Sourced by each test after the real-window tests' own helpers.
@@ -52,7 +53,7 @@ Fail() {
 StartWeston() {
     local backend=$1 i
     shift
-    WAYLAND_DISPLAY= weston --config="$T/weston.ini" --socket=hoplet-test --debug \
+    WAYLAND_DISPLAY='' weston --config="$T/weston.ini" --socket=hoplet-test --debug \
         --backend="$backend-backend.so" --use-pixman "$@" >"$T/weston.log" 2>&1 &
     WESTON_PID=$!
     PIDS+=("$WESTON_PID")
@@ -134,14 +135,15 @@ TopView() { Views | head -n 1 | cut -d' ' -f5-; }
 
 # WestonShot NAME: a frame of the headless compositor, as a PPM; sets SHOT.
 WestonShot() {
-    local png
+    local png frames
     SHOT_NO=$((SHOT_NO + 1))
     SHOT=$T/$(printf '%02d' "$SHOT_NO")-$1.ppm
     mkdir -p "$T/frames"
     rm -f "$T"/frames/*.png
     (cd "$T/frames" && weston-screenshooter >/dev/null 2>&1) || Fail "weston-screenshooter failed"
-    png=$(ls "$T"/frames/*.png 2>/dev/null | head -n 1)
-    [ -n "$png" ] || Fail "weston-screenshooter wrote no frame"
+    frames=("$T"/frames/*.png)
+    png=${frames[0]}
+    [ -f "$png" ] || Fail "weston-screenshooter wrote no frame"
     convert "$png" -depth 8 "$SHOT" || Fail "could not convert $png"
 }
 

@@ -17,7 +17,8 @@ case $MODE in
     *) Fail "unknown mode $MODE" ;;
 esac
 # The main window's size in compositor pixels, to see past the shadow Weston draws round an
-# X window.
+# X window (WaitView reads it).
+# shellcheck disable=SC2034
 VIEW_SIZE=470
 
 # Runs the game against the compositor started last.
@@ -45,7 +46,7 @@ for scale in "${SCALES[@]}"; do
     WaitView 'Хоплет' "$scale"
     Note "scale $scale: window at $WX,$WY size ${WW}x$WH (screen pixels)"
     WaitWestonBoard "$FULL_BOARD" "$scale" || Fail "scale $scale: board reads $BOARD, not $FULL_BOARD"
-    drawn=$(Pixels outside "$SHOT" "$DESKTOP" "$WX" "$WY" "$scale" $OUTSIDE)
+    drawn=$(Pixels outside "$SHOT" "$DESKTOP" "$WX" "$WY" "$scale" ${OUTSIDE:+"$OUTSIDE"})
     Note "scale $scale: $drawn pixels drawn outside the ellipse"
     [ "$drawn" -eq 0 ] || Fail "scale $scale: $drawn pixels of the square drawn outside the ellipse"
     read -r r g b <<<"$(Pixels px "$SHOT" $((WX + scale * 50)) $((WY + scale * 243)))"
@@ -105,7 +106,7 @@ CheckQuiet "after a marble drag"
 # belongs to the main window, so it has no task-bar entry of its own.
 MenuItem 6
 if [ "$MODE" = native ]; then
-    VIEW_SIZE= WaitView 'Выбрать расстановку'
+    VIEW_SIZE='' WaitView 'Выбрать расстановку'
     top=$(TopView)
     [ "$top" = 'Выбрать расстановку' ] || Fail "the chooser opened behind '$top'"
     parent=$(ParentOf 'Выбрать расстановку')
@@ -140,7 +141,7 @@ WaitView 'Хоплет'
 WaitBoard "$START" || Fail "one-jump layout: board reads $BOARD, not $START"
 WaitView 'Хоплет'
 DragCell 22 24
-VIEW_SIZE= WaitView 'Рекорд !!!' 1 8
+VIEW_SIZE='' WaitView 'Рекорд !!!' 1 8
 [ "$(ParentOf 'Рекорд !!!')" = 'Хоплет' ] || Fail "the name window's parent is '$(ParentOf 'Рекорд !!!')'"
 # A click on the main window's background leaves the name window above it.
 VIEW_SIZE=470 WaitView 'Хоплет'
@@ -152,7 +153,7 @@ top=$(TopView)
 # The options dialog belongs to the main window too.
 WX=$MAIN_X WY=$MAIN_Y
 MenuItem 7
-VIEW_SIZE= WaitView 'Опции'
+VIEW_SIZE='' WaitView 'Опции'
 [ "$(ParentOf 'Опции')" = 'Хоплет' ] || Fail "the options dialog's parent is '$(ParentOf 'Опции')'"
 CheckQuiet "with the name window and the options open"
 Note "passed"

@@ -89,7 +89,7 @@ for item in 6:'^Выбрать расстановку$':chooser 7:'^Опции$'
             /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 }
             END { print x, y, w, h }')"
         dx=$((ax + aw / 2 - (MAIN_X + 235))) dy=$((ay + ah / 2 - (MAIN_Y + 235)))
-        Near "$dx" 0 2 && Near "$dy" 0 2 || Fail "the About box is off the main window's centre by $dx,$dy"
+        { Near "$dx" 0 2 && Near "$dy" 0 2; } || Fail "the About box is off the main window's centre by $dx,$dy"
     fi
     Note "$what window $id: focused on open"
     Close "$id"

@@ -19,7 +19,7 @@ ABOUT=$(WaitNewWindow '^Хоплет$') || Fail "no About box"
 Geometry "$ABOUT"
 dx=$((WX + WW / 2 - (MAIN_X + MAIN_W / 2))) dy=$((WY + WH / 2 - (MAIN_Y + MAIN_H / 2)))
 Note "About box ${WW}x$WH at $WX,$WY: its centre $dx,$dy off the main window's"
-Near "$dx" 0 2 && Near "$dy" 0 2 || Fail "the About box is not centred on the main window: off by $dx,$dy"
+{ Near "$dx" 0 2 && Near "$dy" 0 2; } || Fail "the About box is not centred on the main window: off by $dx,$dy"
 "$WM_DELETE" "$ABOUT"
 WaitGone "$ABOUT" || Fail "the About box did not close"
 
