@@ -6,8 +6,6 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "widgets/Platform.h"
-
 namespace placement {
 
 namespace {
@@ -50,7 +48,7 @@ void ShowOwned(QWidget* window, const QWidget* owner) {
 void ShowInFront(QWidget* window) {
     window->show();
     window->raise();
-    if (platform::FocusRequestAllowed()) window->activateWindow();
+    window->activateWindow();
 }
 
 }  // namespace placement

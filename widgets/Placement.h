@@ -20,7 +20,7 @@ void CentreOnOwner(QWidget* window, const QWidget* owner);
 void ShowOwned(QWidget* window, const QWidget* owner);
 
 /// Shows a window in front with the keyboard focus: a tool window opened from a menu does not
-/// take it by itself. Where the compositor refuses the request, it focuses new windows itself.
+/// take it by itself. (A Wayland compositor focuses a new window itself and ignores the request.)
 void ShowInFront(QWidget* window);
 
 }  // namespace placement

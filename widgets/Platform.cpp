@@ -33,8 +33,4 @@ bool PointerGrabAllowed() {
     return !Wayland();
 }
 
-bool FocusRequestAllowed() {
-    return !Wayland();
-}
-
 }  // namespace platform

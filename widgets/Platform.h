@@ -18,8 +18,4 @@ bool WindowPlacesKnown();
 /// button's implicit grab already brings the motion and the release outside the window.
 bool PointerGrabAllowed();
 
-/// Whether a window may ask for the keyboard focus: a Wayland compositor gives it to a new
-/// window itself, and refuses the request without an activation token.
-bool FocusRequestAllowed();
-
 }  // namespace platform
