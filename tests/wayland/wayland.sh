@@ -3,8 +3,9 @@
 # MODE native: Qt's own choice on a session that has both Wayland and XWayland (the Wayland
 # plugin); MODE xwayland: the X11 plugin through Weston's X server, as on a system without Qt's
 # Wayland plugin. In both: the window is round at screen scale 1 (and 2 natively), the move handle
-# moves it, a real drag makes a move, the chooser opens belonging to the main window (natively: in
-# front, with the keyboard), and the game prints nothing.
+# moves it, a real drag makes a move and one released outside the window is abandoned, the chooser
+# opens belonging to the main window (natively: in front, with the keyboard; also the options
+# dialog and the name window, which stays above the main window), and the game prints nothing.
 # Usage: wayland.sh PATH-TO-hoplet native|xwayland
 # shellcheck source=lib.sh disable=SC2119  # the helpers' arguments are their own
 source "$(dirname "$0")/lib.sh"
@@ -95,12 +96,19 @@ if ! Near "$WX" $((x0 + dx)) 2 || ! Near "$WY" $((y0 + dy)) 2; then
 fi
 [ "$MODE" != native ] || [ "$(Sent 'Хоплет' move)" -ge 1 ] || Fail "no move request was sent"
 
-# A real drag makes a move.
+# A real drag makes a move, with no pointer grab to ask for.
 expected=$(Peg apply "$FULL_BOARD" 10 24)
 WaitBoard "$FULL_BOARD" || Fail "after the move board reads $BOARD"
 DragCell 10 24
 WaitBoard "$expected" || Fail "after the jump 10 -> 24 the board reads $BOARD, not $expected"
-CheckQuiet "after a marble drag"
+# Released outside the window, the drag is abandoned: the cell looks empty until the pointer next
+# crosses the board's background.
+abandoned=$(Peg empty "$expected" 38)
+Drag "$(CellX 38)" "$(CellY 38)" -120 "$(CellY 38)"
+WaitBoard "$abandoned" || Fail "after a release outside the window the board reads $BOARD, not $abandoned"
+MoveTo $(($(CellX 22) + 25)) $(($(CellY 22) + 25))
+WaitBoard "$expected" || Fail "the pointer over the background did not bring the marble back: $BOARD"
+CheckQuiet "after marble drags"
 
 # The chooser ("Выбрать вид") opens in front of the main window, takes the keyboard (natively) and
 # belongs to the main window, so it has no task-bar entry of its own.
