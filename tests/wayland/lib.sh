@@ -177,6 +177,9 @@ GameErrors() { grep -Ev '^\[ *[0-9]+\.[0-9]+\] ' "$T/game.log" || true; }
 # Sent TITLE REQUEST: how many requests of that name the window TITLE sent.
 Sent() { "$PYTHON" "$WL_DIR/wayland.py" requests "$T/game.log" "$1" "$2"; }
 
+# InputRects TITLE: how many rectangles make the input region of the window TITLE.
+InputRects() { "$PYTHON" "$WL_DIR/wayland.py" input "$T/game.log" "$1"; }
+
 # ParentOf TITLE: the title of the window that TITLE names as its parent, "-" for none.
 ParentOf() { "$PYTHON" "$WL_DIR/wayland.py" parent "$T/game.log" "$1"; }
 

@@ -6,6 +6,7 @@
 #   wayland.py parent LOG TITLE        the title of the window that the window TITLE names as its
 #                                      parent (xdg_toplevel.set_parent), "-" for none
 #   wayland.py focus LOG TITLE         "yes" when the keyboard entered the window TITLE
+#   wayland.py input LOG TITLE         how many rectangles make the window's last input region
 #   wayland.py requests LOG TITLE REQ  how many requests REQ the window TITLE sent (its toplevel
 #                                      or its surface)
 # A LOG is the game's output under WAYLAND_DEBUG=client; other lines in it are skipped.
@@ -43,6 +44,8 @@ class Log:
         self.title = {}             # xdg_toplevel id -> its last title
         self.requests = []          # (object kind, id, request, arguments)
         self.entered = set()        # wl_surface ids the keyboard entered
+        self.region = {}            # wl_region id -> rectangles added to it
+        self.input = {}             # wl_surface id -> rectangles of its last input region
         with open(path, encoding='utf-8', errors='replace') as f:
             for line in f:
                 self.read(line.rstrip('\n'))
@@ -58,6 +61,13 @@ class Log:
                 self.xdg_of_toplevel[re.findall(r'@(\d+)', args)[0]] = ident
             elif kind == 'xdg_toplevel' and request == 'set_title':
                 self.title[ident] = args.strip('"')
+            elif kind == 'wl_compositor' and request == 'create_region':
+                self.region[re.findall(r'@(\d+)', args)[0]] = 0
+            elif kind == 'wl_region' and request == 'add':
+                self.region[ident] = self.region.get(ident, 0) + 1
+            elif kind == 'wl_surface' and request == 'set_input_region':
+                region = re.findall(r'wl_region@(\d+)', args)
+                self.input[ident] = self.region.get(region[0], 0) if region else None
             self.requests.append((kind, ident, request, args))
             return
         m = EVENT.match(line)
@@ -94,6 +104,9 @@ def main(argv):
     elif argv[1] == 'focus':
         entered = any(log.surface(t) in log.entered for t in log.toplevels(title))
         print('yes' if entered else 'no')
+    elif argv[1] == 'input':
+        rects = [log.input.get(log.surface(t)) for t in log.toplevels(title)]
+        print(rects[-1] if rects and rects[-1] is not None else 0)
     elif argv[1] == 'requests':
         print(len(log.sent(title, argv[4])))
     else:

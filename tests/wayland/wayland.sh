@@ -54,8 +54,11 @@ for scale in "${SCALES[@]}"; do
     [ "$r $g $b" = "255 255 192" ] || Fail "scale $scale: background inside the ring is $r $g $b"
     if [ "$MODE" = native ]; then
         [ "$(Sent 'Хоплет' set_title)" -ge 1 ] || Fail "the game did not run natively on Wayland"
-        # The shape stays the input region; the application id names the desktop entry.
-        [ "$(Sent 'Хоплет' set_input_region)" -ge 1 ] || Fail "scale $scale: no input region set"
+        # The ellipse stays the input region (one rectangle a row or so, not the square); the
+        # application id names the desktop entry.
+        rects=$(InputRects 'Хоплет')
+        Note "scale $scale: input region of $rects rectangles"
+        [ "$rects" -ge 100 ] || Fail "scale $scale: the input region is $rects rectangles, not the ellipse"
         grep -q "set_app_id(\"$APP_ID\")" "$T/game.log" ||
             Fail "application id is not $APP_ID: $(grep -o 'set_app_id([^)]*)' "$T/game.log")"
     fi
