@@ -8,11 +8,6 @@
 #include "widgets/Look.h"
 #include "widgets/Placement.h"
 
-// The desktop entry's name, which the build gives; the task bar finds the game's icon by it.
-#ifndef HOPLET_APP_ID
-#define HOPLET_APP_ID "io.github.hoplet.Hoplet"
-#endif
-
 namespace {
 
 void ShowMessage(QMessageBox::Icon icon, const QString& text, QWidget* owner = nullptr) {
