@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QScreen>
 
+#include "app/BoardAccessible.h"
 #include "app/ProgramWindows.h"
 #include "app/frmHoplet.h"
 #include "layouts/modLoad.h"
@@ -21,6 +22,8 @@ void ShowMessage(QMessageBox::Icon icon, const QString& text, QWidget* owner = n
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    accessibility::InstallFactory();  // before any widget: a widget keeps its first accessible
+                                      // object
     // The chooser and the name window may outlive the main window; the program counts them.
     QApplication::setQuitOnLastWindowClosed(false);
 
