@@ -11,6 +11,7 @@
 #include "app/frmHoplet.h"
 #include "settings/frmRecord.h"
 #include "tests/MainWindowFixture.h"
+#include "tests/WidgetTestMain.h"
 
 using testing::Cell;
 using testing::MainWindow;
@@ -562,5 +563,5 @@ void tst_frmHoplet::exitPictureClosesOnItsOwnClick() {
     QCOMPARE(m.store->writes, QStringList({"MinTime", "RecName"}));
 }
 
-QTEST_MAIN(tst_frmHoplet)
+HOPLET_WIDGET_TEST_MAIN(tst_frmHoplet)
 #include "tst_frmHoplet.moc"
