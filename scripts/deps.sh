@@ -11,6 +11,9 @@ test_packages=(xvfb xdotool imagemagick x11-utils sox pulseaudio pulseaudio-util
 # The real-window tests: pixels read by python3, a Russian keyboard, a small X client.
 test_packages+=(python3 x11-xkb-utils libx11-dev)
 
+# The accessibility test: a session bus, the accessibility bus, its reader, a window manager.
+test_packages+=(dbus-x11 at-spi2-core python3-pyatspi openbox)
+
 wanted=("${run_packages[@]}")
 if [ "${1:-run}" = test ]; then wanted+=("${test_packages[@]}"); fi
 
