@@ -2,6 +2,7 @@
 // with its 33 cells (objects without a widget of their own), and notifications.
 #include "app/BoardAccessible.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLabel>
@@ -15,6 +16,7 @@ namespace {
 
 constexpr int kPlayableCount = 33;
 constexpr char kNotificationProperty[] = "hopletNotification";
+constexpr char kNameProperty[] = "hopletAccessibleName";
 
 constexpr std::array<int16_t, kPlayableCount> PlayableCells() {
     std::array<int16_t, kPlayableCount> cells{};
@@ -225,9 +227,39 @@ public:
     }
 };
 
+/// A widget named by SetName: a label reads its text into the name, a button can be pressed.
+class NamedAccessible : public QAccessibleWidget {
+public:
+    NamedAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+    QString text(QAccessible::Text t) const override {
+        if (t != QAccessible::Name) return QAccessibleWidget::text(t);
+        const QString name = widget()->property(kNameProperty).toString();
+        if (auto* label = qobject_cast<QLabel*>(widget())) return name.arg(label->text());
+        return name;
+    }
+    QStringList actionNames() const override {
+        if (role() == QAccessible::Button) return {pressAction()};
+        return QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction())
+            if (auto* button = qobject_cast<QAbstractButton*>(widget())) {
+                button->click();
+                return;
+            }
+        QAccessibleWidget::doAction(action);
+    }
+};
+
 QAccessibleInterface* Factory(const QString&, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget) return nullptr;
+    if (widget->property(kNameProperty).isValid()) {
+        const QAccessible::Role role = qobject_cast<QAbstractButton*>(widget) ? QAccessible::Button
+                                       : qobject_cast<QLabel*>(widget) ? QAccessible::StaticText
+                                                                       : QAccessible::Client;
+        return new NamedAccessible(widget, role);
+    }
     if (widget->property(kNotificationProperty).toBool()) return new NotificationAccessible(widget);
     if (auto* view = dynamic_cast<const BoardView*>(widget))
         return new WindowAccessible(widget, view);
@@ -276,6 +308,10 @@ void CellsChanged(QWidget* window, const std::bitset<board::kCellCount>& cells) 
         QAccessibleEvent event(b->Cell(i), QAccessible::NameChanged);
         QAccessible::updateAccessibility(&event);
     }
+}
+
+void SetName(QWidget* widget, const QString& name) {
+    widget->setProperty(kNameProperty, name);
 }
 
 void MarkNotification(QWidget* widget) {

@@ -44,11 +44,18 @@ void CursorMoved(QWidget* window);
 /// Cells of a board window changed their marble: their names change.
 void CellsChanged(QWidget* window, const std::bitset<board::kCellCount>& cells);
 
+/// Gives a widget its accessible name, read only when a screen reader asks for it; in a label's
+/// name, "%1" stands for the label's text. (Setting an accessible name the usual way would
+/// build the widget's accessible object at once, screen reader or not.)
+void SetName(QWidget* widget, const QString& name);
+
 /// Makes a widget a notification: a screen reader speaks its text when it becomes shown.
 void MarkNotification(QWidget* widget);
 
 /// A spoken message without a picture: an empty notification that shows once per message.
 class Notice : public QWidget {
+    Q_OBJECT
+
 public:
     explicit Notice(QWidget* parent);
     /// Speaks the text through a running screen reader; without one, does nothing at all.

@@ -86,8 +86,11 @@ QString CellLabel(int i) {
     return QStringLiteral("%1%2").arg(QChar(u'a' + board::Col(i))).arg(board::Row(i) + 1);
 }
 
+/// The counter as a screen reader says it; "%1" is the number shown.
+const QString kMarblesLeftName = QStringLiteral("Осталось фишек: %1");
+
 QString MarblesLeftText(int n) {
-    return QStringLiteral("Осталось фишек: %1").arg(n);
+    return kMarblesLeftName.arg(n);
 }
 
 }  // namespace
@@ -175,7 +178,11 @@ void frmHoplet::BuildMenu() {
 }
 
 void frmHoplet::BuildControls() {
-    lblMarblesLeft = new QLabel(QStringLiteral("32"), this);
+    lblMarblesLeft = new QLabel(this);
+    // Named before its first text, which builds its accessible object: a screen reader says
+    // what the number counts.
+    accessibility::SetName(lblMarblesLeft, kMarblesLeftName);
+    lblMarblesLeft->setText(QStringLiteral("32"));
     lblMarblesLeft->resize(17, 17);
     lblMarblesLeft->setAlignment(Qt::AlignCenter);
     QPalette palette = lblMarblesLeft->palette();
@@ -189,8 +196,8 @@ void frmHoplet::BuildControls() {
     imgExit = new pictures::PictureButton(Picture::Exit, this);
     imgExit->move(ToWindow(QRect(336, 72, 32, 32)).topLeft());
     connect(imgExit, &QAbstractButton::clicked, this, &QWidget::close);
-    imgExit->setAccessibleName(QStringLiteral("Выход"));
-    imgMove->setAccessibleName(QStringLiteral("Перемещение окна"));
+    accessibility::SetName(imgExit, QStringLiteral("Выход"));
+    accessibility::SetName(imgMove, QStringLiteral("Перемещение окна"));
     m_notice = new accessibility::Notice(this);
 
     lblWon = MakeAnnouncement(this, QStringLiteral("Вы выиграли"), QColor(192, 0, 0));
@@ -228,7 +235,6 @@ void frmHoplet::NewGame() {
 
 void frmHoplet::Sync() {
     lblMarblesLeft->setText(QString::number(m_board.MarblesLeft()));
-    lblMarblesLeft->setAccessibleName(MarblesLeftText(m_board.MarblesLeft()));
     // A picked marble that undo, redo or a new game took away is picked no more.
     if (m_keyPick != 0 && !m_board.Marble(m_keyPick)) SetKeyPick(0);
     const board::Point counter = m_board.Counter();
