@@ -116,8 +116,8 @@ void tst_Accessible::nothingIsBuiltWithoutAScreenReader() {
     QVERIFY(!QAccessible::isActive());
     g_asked.clear();
     QAccessible::installFactory(CountingFactory);
-    MainWindow m({kTwoToCentre});
     const QAccessible::Id before = NextId();
+    MainWindow m({kTwoToCentre});
     Activate(m);
     QTest::keyClick(m.window, Qt::Key_Left);
     QTest::keyClick(m.window, Qt::Key_Space);
@@ -127,10 +127,11 @@ void tst_Accessible::nothingIsBuiltWithoutAScreenReader() {
     m.Jump(Cell(3, 1), Cell(3, 3));
     QVERIFY(m.window->Announcing());
     const QAccessible::Id built = NextId() - before;
-    QVERIFY2(built <= QAccessible::Id(g_asked.size()),
-             qPrintable(
-                 QStringLiteral("%1 objects built, %2 asked for").arg(built).arg(g_asked.size())));
-    QVERIFY(built < 33);
+    // The toolkit's own come to a handful; the board alone would be 34 (itself and its cells).
+    QVERIFY2(built < 33,
+             qPrintable(QStringLiteral("%1 accessible objects built, %2 widgets asked about")
+                            .arg(built)
+                            .arg(g_asked.size())));
     // No spoken feedback shows.
     QVERIFY(m.window->findChild<accessibility::Notice*>()->isHidden());
 }
