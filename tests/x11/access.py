@@ -185,6 +185,37 @@ def scenario(layouts):
         e[2] == 'Вы выиграли' for e in events))
     print('access: won by the keyboard; spoken at the end:', spoken()[-2:])
 
+    # F10 opens the game menu; its "Выбрать вид" opens the chooser, whose list is named and
+    # describes each layout.
+    yield from wait_for('no fresh game after the win', lambda: names(board_list) ==
+                        expected_names(start), seconds=8)
+    keys('F10')
+    menu = None
+
+    def menu_open():
+        nonlocal menu
+        menu = find(app, pyatspi.ROLE_POPUP_MENU)
+        return menu is not None and menu.getState().contains(pyatspi.STATE_SHOWING)
+    yield from wait_for('F10 did not open the game menu', menu_open)
+    item = next((menu.getChildAtIndex(i) for i in range(menu.childCount)
+                 if menu.getChildAtIndex(i).name == 'Выбрать вид'), None)
+    if item is None:
+        raise Fail('no "Выбрать вид" in the game menu')
+    item.queryAction().doAction(0)
+    chooser = None
+
+    def chooser_open():
+        nonlocal chooser
+        chooser = find(pyatspi.Registry.getDesktop(0), pyatspi.ROLE_LIST, 'Расстановки', -1)
+        return chooser is not None and chooser.childCount > 0
+    yield from wait_for('no chooser list "Расстановки"', chooser_open)
+    first = chooser.getChildAtIndex(0)
+    centre = 'пуст' if start[peg.PLAYABLE.index(peg.CENTRE)] == 'H' else 'занят'
+    want = f'Фишек: {start.count("M")}, центр {centre}'
+    if first.description != want:
+        raise Fail(f'the first layout "{first.name}" is described as {first.description!r}')
+    print(f'access: chooser: "{first.name}", {first.description}')
+
 
 def peg_solve(board):
     out = subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), 'peg.py'),
