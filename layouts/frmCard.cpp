@@ -81,7 +81,6 @@ frmCard::frmCard(std::function<void()> newGame)
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setGeometry(8, 8, 145, 199);
-    List1->setSelectionMode(QAbstractItemView::SingleSelection);
     // One line per name: the list then lays out in constant time however long it is.
     List1->setUniformItemSizes(true);
     List1->setAccessibleName(QStringLiteral("Расстановки"));

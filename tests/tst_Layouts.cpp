@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -470,7 +471,9 @@ void tst_Layouts::unreadableFileIsReported() {
 }
 
 void tst_Layouts::mapsPathIsBesideExecutable() {
-    QCOMPARE(modLoad::MapsPath(), QCoreApplication::applicationDirPath() + "/Hoplet.dat");
+    // The kernel's own word for where this executable lies, links resolved.
+    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    QCOMPARE(modLoad::MapsPath(), QFileInfo(executable).absolutePath() + "/Hoplet.dat");
 }
 
 void tst_Layouts::olderEditorsFileLoads() {
