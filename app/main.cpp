@@ -22,12 +22,9 @@ void ShowMessage(QMessageBox::Icon icon, const QString& text, QWidget* owner = n
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-<<<<<<< HEAD
     // Before any widget: a widget keeps its first accessible object.
     accessibility::InstallFactory();
-=======
     QGuiApplication::setDesktopFileName(QStringLiteral(HOPLET_APP_ID));
->>>>>>> main
     look::ApplyDesignFont();
 
     // Before any board shows: a layouts failure ends the run without touching the settings.
