@@ -161,7 +161,7 @@ def scenario(layouts):
     yield from wait_for('the move was not spoken', lambda: any(
         e[0] == 'object:state-changed:showing' and e[1] == 'notification' and
         e[2] == f'Осталось фишек: {after.count("M")}' for e in events))
-    print('access: after the move: names changed; spoken:', spoken())
+    print('access: after the move: names changed; spoken:', spoken()[-1])
 
     keys('ctrl+z')
     yield from wait_for(f'names after undo: {names(board_list)}',
@@ -170,8 +170,17 @@ def scenario(layouts):
                         lambda: counter_name() == f'Осталось фишек: {start.count("M")}')
     print('access: after undo: names back to the start')
 
+    # A refused move is spoken and changes nothing: d3 dropped on the marble of d2.
+    keys('Up', 'space', 'Up', 'space')
+    yield from wait_for('the refused move was not spoken', lambda: any(
+        e[0] == 'object:state-changed:showing' and e[1] == 'notification' and
+        e[2] == 'Так ходить нельзя' for e in events))
+    if names(board_list) != expected_names(start):
+        raise Fail(f'names after a refused move: {names(board_list)}')
+    print('access: refused move spoken:', spoken()[-1])
+
     # The whole game by the keyboard: Shift+arrow jumps from the cursor's cell.
-    board, cursor = start, 24
+    board, cursor = start, 10
     direction = {-2: 'Left', 2: 'Right', -14: 'Up', 14: 'Down'}
     events.clear()
     for n, (s, t) in enumerate(solution):
