@@ -372,7 +372,7 @@ void frmHoplet::AfterDrop(Outcome outcome) {
 void frmHoplet::keyPressEvent(QKeyEvent* event) {
     // F10 in any keyboard layout; the menu's access key works only in a Cyrillic one.
     if (event->key() == Qt::Key_F10 && (event->modifiers() & ~Qt::KeypadModifier) == 0) {
-        OpenGameMenu();
+        if (!m_dragging) OpenGameMenu();  // a menu opened mid-drag would take the grab away
         return;
     }
     if (!BoardKey(event)) QWidget::keyPressEvent(event);
