@@ -233,7 +233,7 @@ public:
     NamedAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
     QString text(QAccessible::Text t) const override {
         if (t != QAccessible::Name) return QAccessibleWidget::text(t);
-        const QString name = widget()->property(kNameProperty).toString();
+        QString name = widget()->property(kNameProperty).toString();
         if (auto* label = qobject_cast<QLabel*>(widget())) return name.arg(label->text());
         return name;
     }

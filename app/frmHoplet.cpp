@@ -528,8 +528,7 @@ void frmHoplet::focusInEvent(QFocusEvent* event) {
     UpdateKeyCell(m_keyCursor);
     if (m_keyPick != 0) UpdateKeyCell(m_keyPick);
     // After the toolkit's own focus news of the window: the cell under the cursor has it.
-    QMetaObject::invokeMethod(
-        this, [this] { accessibility::CursorMoved(this); }, Qt::QueuedConnection);
+    QTimer::singleShot(0, this, [this] { accessibility::CursorMoved(this); });
     QWidget::focusInEvent(event);
 }
 
