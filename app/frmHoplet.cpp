@@ -231,6 +231,9 @@ void frmHoplet::NewGame() {
     setWindowTitle(QStringLiteral("Хоплет"));
     m_StartTime = m_services.Clock();
     Sync();
+    // The board changed all at once, by a key, the menu or the end of an announcement.
+    if (isVisible())
+        m_notice->Say(QStringLiteral("Новая игра. ") + MarblesLeftText(m_board.MarblesLeft()));
 }
 
 void frmHoplet::Sync() {

@@ -198,6 +198,9 @@ def scenario(layouts):
     # describes each layout.
     yield from wait_for('no fresh game after the win', lambda: names(board_list) ==
                         expected_names(start), seconds=8)
+    yield from wait_for('the new game was not spoken', lambda: spoken()[-1:] == [
+        f'Новая игра. Осталось фишек: {start.count("M")}'])
+    print('access: then spoken:', spoken()[-1])
     keys('F10')
     menu = None
 
