@@ -420,6 +420,8 @@ bool frmHoplet::BoardKey(QKeyEvent* event) {
     if (!undo && !redo && !arrow && !pick && !escape) return false;
     // The board is the mouse's during a drag, and has nothing to play during an announcement.
     if (m_dragging || Announcing()) return true;
+    // A held Space would pick up and put back in turn.
+    if (pick && event->isAutoRepeat()) return true;
 
     if (!m_keyShown) {
         m_keyShown = true;
