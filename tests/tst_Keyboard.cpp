@@ -3,9 +3,11 @@
 // that leaves everything as the same mouse move, F10, and Enter on the dialogs' focused buttons.
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -26,35 +28,33 @@ namespace {
 const QStringList kTwoToCentre{"--000--", "--000--", "0000000", "0110000",
                                "0000000", "--000--", "--000--"};
 
-/// Keys written as words: U D L R arrows, a leading "+" for Shift (+L), sp, ret, esc, ^z, ^y,
-/// ^Z (Ctrl+Shift+Z).
+/// Keys written as words: U D L R arrows, a leading "+" for Shift (+L), sp, rsp (Space held
+/// down: a repeat), ret, esc, ^z, ^y, ^Z (Ctrl+Shift+Z).
 void Press(QWidget* w, const QString& keys) {
+    const QMap<QString, QKeyCombination> words{
+        {QStringLiteral("U"), Qt::Key_Up},
+        {QStringLiteral("D"), Qt::Key_Down},
+        {QStringLiteral("L"), Qt::Key_Left},
+        {QStringLiteral("R"), Qt::Key_Right},
+        {QStringLiteral("sp"), Qt::Key_Space},
+        {QStringLiteral("ret"), Qt::Key_Return},
+        {QStringLiteral("esc"), Qt::Key_Escape},
+        {QStringLiteral("^z"), Qt::ControlModifier | Qt::Key_Z},
+        {QStringLiteral("^y"), Qt::ControlModifier | Qt::Key_Y},
+        {QStringLiteral("^Z"), Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z}};
     for (const QString& k : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (k == QLatin1String("rsp")) {
+            QKeyEvent held(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "),
+                           true);
+            QApplication::sendEvent(w, &held);
+            continue;
+        }
         const bool shift = k.startsWith(QLatin1Char('+'));
-        const QString name = shift ? k.mid(1) : k;
-        const Qt::KeyboardModifiers m = shift ? Qt::ShiftModifier : Qt::NoModifier;
-        if (name == QLatin1String("U"))
-            QTest::keyClick(w, Qt::Key_Up, m);
-        else if (name == QLatin1String("D"))
-            QTest::keyClick(w, Qt::Key_Down, m);
-        else if (name == QLatin1String("L"))
-            QTest::keyClick(w, Qt::Key_Left, m);
-        else if (name == QLatin1String("R"))
-            QTest::keyClick(w, Qt::Key_Right, m);
-        else if (name == QLatin1String("sp"))
-            QTest::keyClick(w, Qt::Key_Space);
-        else if (name == QLatin1String("ret"))
-            QTest::keyClick(w, Qt::Key_Return);
-        else if (name == QLatin1String("esc"))
-            QTest::keyClick(w, Qt::Key_Escape);
-        else if (name == QLatin1String("^z"))
-            QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
-        else if (name == QLatin1String("^y"))
-            QTest::keyClick(w, Qt::Key_Y, Qt::ControlModifier);
-        else if (name == QLatin1String("^Z"))
-            QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-        else
-            QFAIL(qPrintable(QStringLiteral("unknown key word ") + k));
+        const QString word = shift ? k.mid(1) : k;
+        QVERIFY2(words.contains(word), qPrintable(QStringLiteral("unknown key word ") + k));
+        const QKeyCombination key = words.value(word);
+        QTest::keyClick(w, key.key(),
+                        key.keyboardModifiers() | (shift ? Qt::ShiftModifier : Qt::NoModifier));
     }
 }
 
@@ -157,6 +157,8 @@ void tst_Keyboard::keysPlayTheBoard_data() {
         << full << "U sp sp" << full << int(Cell(2, 3)) << 0 << 0;
     QTest::newRow("pick marks, cursor moves on")
         << full << "U U sp D" << full << int(Cell(2, 3)) << int(Cell(1, 3)) << 0;
+    QTest::newRow("held Space picks once")
+        << full << "U sp rsp rsp" << full << int(Cell(2, 3)) << int(Cell(2, 3)) << 0;
     QTest::newRow("Esc puts the pick back")
         << full << "U U sp D esc" << full << int(Cell(2, 3)) << 0 << 0;
     QTest::newRow("nothing to pick on an empty cell")
