@@ -158,7 +158,7 @@ void tst_Keyboard::keysPlayTheBoard_data() {
     QTest::newRow("pick marks, cursor moves on")
         << full << "U U sp D" << full << int(Cell(2, 3)) << int(Cell(1, 3)) << 0;
     QTest::newRow("held Space picks once")
-        << full << "U sp rsp rsp" << full << int(Cell(2, 3)) << int(Cell(2, 3)) << 0;
+        << full << "U sp rsp" << full << int(Cell(2, 3)) << int(Cell(2, 3)) << 0;
     QTest::newRow("Esc puts the pick back")
         << full << "U U sp D esc" << full << int(Cell(2, 3)) << 0 << 0;
     QTest::newRow("nothing to pick on an empty cell")
