@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "app/BoardAccessible.h"
 #include "app/Pictures.h"
 #include "app/frmHoplet.h"
 #include "layouts/modLoad.h"
@@ -52,6 +53,9 @@ private:
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setStyle(new pictures::NoStockIconsStyle);
+    // Before any widget: a widget keeps its first accessible object.
+    accessibility::InstallFactory();
+    QGuiApplication::setDesktopFileName(QStringLiteral(HOPLET_APP_ID));
     look::ApplyDesignFont();
 
     // Before any board shows: a layouts failure ends the run without touching the settings.
@@ -65,6 +69,7 @@ int main(int argc, char* argv[]) {
     // The run ends when the last of the main window, the chooser and the name window closes.
     auto* window = new frmHoplet();
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // A Wayland compositor places the window itself; the centring is then only a wish.
     placement::CentreOnScreen(window);
     new AfterFirstFrame(window, [window = QPointer<frmHoplet>(window)] {
         const modLoad::LoadResult rest = modLoad::FinishLoading();
@@ -73,7 +78,7 @@ int main(int argc, char* argv[]) {
         if (!rest.Rejected.empty())
             ShowMessage(QMessageBox::Warning, modLoad::WarningMessage(rest.Rejected), window);
     });
-    window->show();
+    placement::ShowInFront(window);
 
     const int status = QApplication::exec();
     modSound::Shutdown();
