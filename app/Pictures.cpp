@@ -85,23 +85,24 @@ void Draw(QPainter& painter, const QRect& rect, Picture picture) {
     painter.drawImage(rect, Cached(picture, painter.device()->devicePixelRatioF()));
 }
 
-QImage Backdrop(const BackdropSpec& spec, qreal devicePixelRatio) {
-    const qreal r = devicePixelRatio;
-    QImage image(qCeil(spec.Size.width() * r), qCeil(spec.Size.height() * r),
-                 QImage::Format_ARGB32_Premultiplied);
+namespace {
+
+/// One strip of the backdrop: device pixels `part` of the window at density `r`.
+QImage BackdropStrip(const BackdropSpec& spec, qreal r, const QRect& part) {
+    QImage image(part.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    image.setDevicePixelRatio(r);
+    const auto row = [&image, &part](int y) {
+        return reinterpret_cast<QRgb*>(image.scanLine(y - part.top())) - part.left();
+    };
     // The background exactly where a window mask of the shape keeps pixels.
     const QRgb background = spec.Background.rgba();
     for (const QRect& rect : QRegion(spec.Shape, QRegion::Ellipse)) {
         const QRect device(
             QPoint(qFloor(rect.left() * r), qFloor(rect.top() * r)),
             QPoint(qCeil((rect.right() + 1) * r) - 1, qCeil((rect.bottom() + 1) * r) - 1));
-        for (int y = device.top(); y <= device.bottom() && y < image.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            std::fill(line + device.left(), line + std::min(device.right() + 1, image.width()),
-                      background);
-        }
+        const QRect span = device & part;
+        for (int y = span.top(); y <= span.bottom(); ++y)
+            std::fill(row(y) + span.left(), row(y) + span.right() + 1, background);
     }
     // The ring: the band between two ellipses half a stroke outside and inside the given one,
     // each pixel covered by the share of its 4 x 4 samples that fall in the band. Only the
@@ -109,27 +110,28 @@ QImage Backdrop(const BackdropSpec& spec, qreal devicePixelRatio) {
     const QRgb pen = spec.Ring.rgba();
     const double cx = spec.RingRect.center().x() * r, cy = spec.RingRect.center().y() * r;
     const double half = spec.RingWidth * r / 2;
-    const double ao = spec.RingRect.width() * r / 2 + half,
-                 bo = spec.RingRect.height() * r / 2 + half;
+    const double ao = spec.RingRect.width() * r / 2 + half;
+    const double bo = spec.RingRect.height() * r / 2 + half;
     const double ai = ao - 2 * half, bi = bo - 2 * half;
     const auto inBand = [&](double x, double y) {
-        const double ox = (x - cx) / ao, oy = (y - cy) / bo, ix = (x - cx) / ai, iy = (y - cy) / bi;
+        const double ox = (x - cx) / ao, oy = (y - cy) / bo;
+        const double ix = (x - cx) / ai, iy = (y - cy) / bi;
         return ox * ox + oy * oy <= 1 && ix * ix + iy * iy > 1;
     };
     constexpr int kSamples = 4;
-    const int top = std::max(0, qFloor(cy - bo)),
-              bottom = std::min(image.height() - 1, qCeil(cy + bo));
+    const int top = std::max(part.top(), qFloor(cy - bo));
+    const int bottom = std::min(part.bottom(), qCeil(cy + bo));
     for (int y = top; y <= bottom; ++y) {
-        // The row's nearest and farthest distance from the centre line bound the x range.
+        // The row's nearest and farthest distance from the centre line bound its x ranges.
         const double near = std::max(0.0, std::max(y - cy, cy - (y + 1)));
         const double far = std::max(std::abs(y - cy), std::abs(y + 1 - cy));
         const double outer = near < bo ? ao * std::sqrt(1 - (near / bo) * (near / bo)) : 0;
         const double inner = far < bi ? ai * std::sqrt(1 - (far / bi) * (far / bi)) : 0;
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const int leftFrom = std::max(0, qFloor(cx - outer) - 1);
+        const int leftFrom = std::max(part.left(), qFloor(cx - outer) - 1);
         const int leftTo = qCeil(cx - inner) + 1;
         const int rightFrom = std::max(leftTo + 1, qFloor(cx + inner) - 1);
-        const int rightTo = std::min(image.width() - 1, qCeil(cx + outer) + 1);
+        const int rightTo = std::min(part.right(), qCeil(cx + outer) + 1);
+        QRgb* line = row(y);
         for (int x = leftFrom; x <= rightTo; ++x) {
             if (x > leftTo && x < rightFrom) x = rightFrom;
             int covered = 0;
@@ -140,6 +142,24 @@ QImage Backdrop(const BackdropSpec& spec, qreal devicePixelRatio) {
         }
     }
     return image;
+}
+
+}  // namespace
+
+void DrawBackdrop(QPainter& painter, const BackdropSpec& spec, const QRect& dirty) {
+    const qreal r = painter.device()->devicePixelRatioF();
+    const QRect area(
+        QPoint(qFloor(dirty.left() * r), qFloor(dirty.top() * r)),
+        QPoint(qCeil((dirty.right() + 1) * r) - 1, qCeil((dirty.bottom() + 1) * r) - 1));
+    // In strips: no image of the whole window is kept, or even made, for a full repaint.
+    constexpr int kStripRows = 32;
+    for (int top = area.top(); top <= area.bottom(); top += kStripRows) {
+        const QRect part(area.left(), top, area.width(),
+                         std::min(kStripRows, area.bottom() - top + 1));
+        QImage strip = BackdropStrip(spec, r, part);
+        strip.setDevicePixelRatio(r);
+        painter.drawImage(QPointF(part.topLeft()) / r, strip);
+    }
 }
 
 QIcon MarbleIcon() {

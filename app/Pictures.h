@@ -25,7 +25,6 @@ QIcon MarbleIcon();
 
 /// What lies behind the board: a background inside an ellipse and a ring on another.
 struct BackdropSpec {
-    QSize Size;       ///< the window's logical size
     QRect Shape;      ///< the window mask's ellipse; outside it the backdrop is transparent
     QRectF RingRect;  ///< the ring's centre line
     qreal RingWidth;  ///< the ring's stroke, logical pixels
@@ -33,9 +32,9 @@ struct BackdropSpec {
     QColor Ring;
 };
 
-/// The backdrop at a pixel density, drawn by hand: one image to blit in place of a fill and an
-/// antialiased stroke that would start QPainter's worker threads.
-QImage Backdrop(const BackdropSpec& spec, qreal devicePixelRatio);
+/// Draws the backdrop's part within `dirty` at the painter's density, by hand: blitted pixels
+/// in place of a fill and an antialiased stroke, which would start QPainter's worker threads.
+void DrawBackdrop(QPainter& painter, const BackdropSpec& spec, const QRect& dirty);
 
 }  // namespace pictures
 

@@ -276,15 +276,9 @@ void frmHoplet::RepaintChanges() {
 void frmHoplet::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect dirty = event->rect();
-    // The background and the ring on the window's circular edge, drawn once per density.
-    const qreal ratio = devicePixelRatioF();
-    if (m_backdrop.isNull() || m_backdrop.devicePixelRatio() != ratio) {
-        const QRectF ring = QRectF(ToWindow(kBorderClientRect)).adjusted(1.5, 1.5, -1.5, -1.5);
-        m_backdrop =
-            pictures::Backdrop({size(), kShapeRect, ring, 3, kBackground, kBorderColour}, ratio);
-    }
-    painter.drawImage(dirty, m_backdrop,
-                      QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
+    // The background and the ring on the window's circular edge.
+    const QRectF ring = QRectF(ToWindow(kBorderClientRect)).adjusted(1.5, 1.5, -1.5, -1.5);
+    pictures::DrawBackdrop(painter, {kShapeRect, ring, 3, kBackground, kBorderColour}, dirty);
     // Each marble lies above its hole.
     for (int i = 1; i < board::kCellCount; ++i) {
         if (!board::IsPlayable(i) || !dirty.intersects(CellRect(i))) continue;

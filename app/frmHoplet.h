@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QAbstractButton>
-#include <QImage>
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -143,7 +142,6 @@ private:
     void OpenGameMenu();
 
     Services m_services;
-    QImage m_backdrop;  ///< the background and the ring at the window's density
     /// Installed while a drag lasts.
     std::unique_ptr<QAbstractNativeEventFilter> m_motionThinner;
     board::Board m_board;

@@ -52,18 +52,19 @@ SAMPLES=$T/samples
 # A file of 100 000 layouts beside a copy of the game, the shipped ones first.
 mkdir "$T/big"
 cp "$GAME" "$(dirname "$GAME")"/*.wav "$T/big/"
-"$PYTHON" - "$(dirname "$GAME")/Hoplet.dat" "$T/big/Hoplet.dat" <<'EOF'
+"$PYTHON" - "$X11_DIR" "$(dirname "$GAME")/Hoplet.dat" "$T/big/Hoplet.dat" <<'EOF'
 import sys
-cross = ['--111--', '--111--', '1111111', '1111111', '1111111', '--111--', '--111--']
-playable = [i for i in range(49) if cross[i // 7][i % 7] == '1']
-with open(sys.argv[1], 'rb') as f, open(sys.argv[2], 'wb') as out:
+sys.path.insert(0, sys.argv[1])
+from peg import PLAYABLE
+with open(sys.argv[2], 'rb') as f, open(sys.argv[3], 'wb') as out:
     out.write(f.read())
     for n in range(1, 100001):
-        hole = playable[n % len(playable)]
-        grid = [row if r != hole // 7 else row[:hole % 7] + '0' + row[hole % 7 + 1:]
-                for r, row in enumerate(cross)]
+        # The full cross with one hole, a different one each time.
+        hole = PLAYABLE[n % len(PLAYABLE)]
+        grid = ''.join('1' if i in PLAYABLE and i != hole else '-' if i not in PLAYABLE else '0'
+                       for i in range(49))
         out.write(('MAP: Расстановка %d\r\n%s\r\nКомментарий %d\r\n'
-                   % (n, '\r\n'.join(grid), n)).encode())
+                   % (n, '\r\n'.join(grid[r * 7:r * 7 + 7] for r in range(7)), n)).encode())
 EOF
 
 Command() {
