@@ -96,7 +96,7 @@ QImage BackdropStrip(const BackdropSpec& spec, qreal r, const QRect& part) {
     };
     // The background exactly where a window mask of the shape keeps pixels.
     const QRgb background = spec.Background.rgba();
-    for (const QRect& rect : QRegion(spec.Shape, QRegion::Ellipse)) {
+    for (const QRect& rect : spec.Shape) {
         const QRect device(
             QPoint(qFloor(rect.left() * r), qFloor(rect.top() * r)),
             QPoint(qCeil((rect.right() + 1) * r) - 1, qCeil((rect.bottom() + 1) * r) - 1));
@@ -147,6 +147,20 @@ QImage BackdropStrip(const BackdropSpec& spec, qreal r, const QRect& part) {
 }  // namespace
 
 void DrawBackdrop(QPainter& painter, const BackdropSpec& spec, const QRect& dirty) {
+    // Wholly inside the ring, as the cells of a move are: the background alone, one plain fill.
+    const QPointF c = spec.RingRect.center();
+    const qreal a = (spec.RingRect.width() - spec.RingWidth) / 2 - 1;
+    const qreal b = (spec.RingRect.height() - spec.RingWidth) / 2 - 1;
+    const auto inside = [&](QPointF p) {
+        const qreal dx = (p.x() - c.x()) / a, dy = (p.y() - c.y()) / b;
+        return dx * dx + dy * dy < 1;
+    };
+    const QRectF d(dirty);
+    if (inside(d.topLeft()) && inside(d.topRight()) && inside(d.bottomLeft()) &&
+        inside(d.bottomRight())) {
+        painter.fillRect(dirty, spec.Background);
+        return;
+    }
     const qreal r = painter.device()->devicePixelRatioF();
     const QRect area(
         QPoint(qFloor(dirty.left() * r), qFloor(dirty.top() * r)),

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QRect>
+#include <QRegion>
 
 class QPainter;
 
@@ -25,7 +26,7 @@ QIcon MarbleIcon();
 
 /// What lies behind the board: a background inside an ellipse and a ring on another.
 struct BackdropSpec {
-    QRect Shape;      ///< the window mask's ellipse; outside it the backdrop is transparent
+    QRegion Shape;    ///< the window's mask; outside it the backdrop is transparent
     QRectF RingRect;  ///< the ring's centre line
     qreal RingWidth;  ///< the ring's stroke, logical pixels
     QColor Background;

@@ -278,7 +278,7 @@ void frmHoplet::paintEvent(QPaintEvent* event) {
     const QRect dirty = event->rect();
     // The background and the ring on the window's circular edge.
     const QRectF ring = QRectF(ToWindow(kBorderClientRect)).adjusted(1.5, 1.5, -1.5, -1.5);
-    pictures::DrawBackdrop(painter, {kShapeRect, ring, 3, kBackground, kBorderColour}, dirty);
+    pictures::DrawBackdrop(painter, {mask(), ring, 3, kBackground, kBorderColour}, dirty);
     // Each marble lies above its hole.
     for (int i = 1; i < board::kCellCount; ++i) {
         if (!board::IsPlayable(i) || !dirty.intersects(CellRect(i))) continue;
