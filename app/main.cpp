@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "app/Signals.h"
 #include "app/frmHoplet.h"
 #include "layouts/modLoad.h"
 #include "media/modSound.h"
@@ -22,6 +23,8 @@ void ShowMessage(QMessageBox::Icon icon, const QString& text, QWidget* owner = n
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     look::ApplyDesignFont();
+    // A shutdown, a logout or a closed terminal unloads the main window like "Выход".
+    endSignals::CloseOnSignals();
 
     // Before any board shows: a layouts failure ends the run without touching the settings.
     const modLoad::LoadResult maps = modLoad::LoadMaps();
