@@ -43,6 +43,22 @@ WaitExit 10
 [ "$GAME_STATUS" -eq 0 ] || Fail "SIGTERM with nothing new: status $GAME_STATUS"
 [ "$(FileStamp)" = "$stamp" ] || Fail "SIGTERM with nothing new rewrote the file"
 
+# A signal while a modal message is open (a layouts file with a broken layout warns at start):
+# the message closes with the rest, and the run still ends with status 0.
+mkdir "$T/warned"
+cp "$T/game/"* "$T/warned/"
+printf 'MAP:Broken\r\n--000--\r\n' >>"$T/warned/Hoplet.dat"
+StartGame "$T/warned/hoplet"
+for ((i = 0; i < 100; i++)); do
+    [ "$(xdotool search --onlyvisible --name '^Хоплет$' 2>/dev/null | wc -l)" -ge 2 ] && break
+    sleep 0.05
+done
+[ "$i" -lt 100 ] || Fail "no warning message beside the main window"
+kill -TERM "$GAME_PID"
+WaitExit 10
+[ "$GAME_STATUS" -eq 0 ] || Fail "SIGTERM with the warning open: status $GAME_STATUS"
+Note "SIGTERM with a modal message open: status 0"
+
 # The X server goes away right after the name is confirmed: nothing unloads, the pair is there.
 rm -f "$SETTINGS"
 StartGame "$ONE_JUMP"
