@@ -59,9 +59,32 @@ QString SectionName(QByteArrayView name) {
     return QString::fromUtf8(trimmed);
 }
 
-/// Splits the text into lines the way QSettings does: a quoted value may span line breaks, a
-/// backslash escapes the next character (a line break too), and ';' outside quotes starts a
-/// comment.
+/// Where the line starting at `i` ends, the way QSettings reads it: a quoted value may span
+/// line breaks, a backslash escapes the next character (a line break too), and ';' outside
+/// quotes starts a comment. Sets `equals` to the first '=' outside quotes, or -1.
+qsizetype LineEnd(QByteArrayView text, qsizetype i, qsizetype& equals) {
+    const qsizetype n = text.size();
+    equals = -1;
+    bool quoted = false;
+    while (i < n) {
+        const char c = text[i];
+        if ((c == '\n' || c == '\r' || c == ';') && !quoted) break;
+        ++i;
+        if (c == '=' && !quoted && equals < 0) {
+            equals = i - 1;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == '\\' && i < n) {
+            const char escaped = text[i++];
+            if (i < n &&
+                ((escaped == '\n' && text[i] == '\r') || (escaped == '\r' && text[i] == '\n')))
+                ++i;
+        }
+    }
+    return i;
+}
+
+/// Splits the text into section headers and key lines; comments and blank lines are skipped.
 Parsed Parse(QByteArrayView text) {
     Parsed parsed;
     if (text.size() > kLargestFile) {
@@ -81,32 +104,15 @@ Parsed Parse(QByteArrayView text) {
         Line line;
         line.start = i;
         qsizetype equals = -1;
-        bool quoted = false;
-        while (i < n) {
-            const char c = text[i];
-            if ((c == '\n' || c == '\r' || c == ';') && !quoted) break;
-            ++i;
-            if (c == '=' && !quoted && equals < 0) {
-                equals = i - 1;
-            } else if (c == '"') {
-                quoted = !quoted;
-            } else if (c == '\\' && i < n) {
-                const char escaped = text[i++];
-                if (i < n &&
-                    ((escaped == '\n' && text[i] == '\r') || (escaped == '\r' && text[i] == '\n')))
-                    ++i;
-            }
-        }
-        line.end = i;
-        line.next = PastLineBreak(text, i);
+        line.end = LineEnd(text, i, equals);
+        line.next = PastLineBreak(text, line.end);
         i = line.next;
         const QByteArrayView body = text.sliced(line.start, line.end - line.start);
         if (body.startsWith('[')) {
             qsizetype close = body.indexOf(']');
-            if (close < 0) {
-                parsed.damaged = true;
-                close = body.size();
-            }
+            // A header without its bracket is damage QSettings reports too.
+            parsed.damaged = parsed.damaged || close < 0;
+            if (close < 0) close = body.size();
             line.header = true;
             section = SectionName(body.sliced(1, close - 1));
             line.section = section;
@@ -138,6 +144,34 @@ void ChopBlanks(QString& s, qsizetype limit) {
     while (s.size() > limit && (s.back() == u' ' || s.back() == u'\t')) s.chop(1);
 }
 
+/// Reads the escape whose backslash is just before v[i] into `out`. False when the text ends
+/// inside it, which ends the value there, as it stands.
+bool ReadEscape(QByteArrayView v, qsizetype& i, QString& out) {
+    const qsizetype n = v.size();
+    if (i >= n) return false;
+    const char e = v[i++];
+    static constexpr char kFrom[] = "abfnrtv\"?'\\";
+    static constexpr char kTo[] = "\a\b\f\n\r\t\v\"?'\\";
+    if (const char* at = std::char_traits<char>::find(kFrom, sizeof kFrom - 1, e)) {
+        out += QLatin1Char(kTo[at - kFrom]);
+        return true;
+    }
+    const bool hex = e == 'x';
+    if (hex || OctalValue(e) >= 0) {
+        // A run of hexadecimal or octal digits gives one UTF-16 unit; "\x" alone is dropped.
+        if (hex && i >= n) return false;
+        if (hex && HexValue(v[i]) < 0) return true;
+        auto unit = static_cast<uint16_t>(hex ? 0 : OctalValue(e));
+        for (int d = 0; i < n && (d = hex ? HexValue(v[i]) : OctalValue(v[i])) >= 0; ++i)
+            unit = static_cast<uint16_t>((unit << (hex ? 4 : 3)) + d);
+        out += QChar(unit);
+        return i < n;
+    }
+    // An escaped line break continues the value on the next line.
+    if ((e == '\n' || e == '\r') && i < n && (v[i] == '\n' || v[i] == '\r') && v[i] != e) ++i;
+    return true;  // any other escaped character is dropped
+}
+
 /// The raw value as QSettings unescapes it; nothing when it reads as a list.
 std::optional<QString> Unescaped(QByteArrayView v) {
     QString out;
@@ -149,33 +183,12 @@ std::optional<QString> Unescaped(QByteArrayView v) {
         while (i < n && (v[i] == ' ' || v[i] == '\t')) ++i;
     };
     skipBlanks();
-    qsizetype chopLimit = 0;
+    qsizetype chopLimit = 0;  // blanks before here were escaped or quoted: they stay
     while (i < n) {
         const char c = v[i];
         if (c == '\\') {
-            if (++i >= n) return out;
-            const char e = v[i++];
-            static constexpr char kFrom[] = "abfnrtv\"?'\\";
-            static constexpr char kTo[] = "\a\b\f\n\r\t\v\"?'\\";
-            if (const char* at = std::char_traits<char>::find(kFrom, sizeof kFrom - 1, e)) {
-                out += QLatin1Char(kTo[at - kFrom]);
-            } else if (e == 'x' || OctalValue(e) >= 0) {
-                // A run of hexadecimal or octal digits gives one UTF-16 unit.
-                const bool hex = e == 'x';
-                if (hex && i >= n) return out;
-                if (hex && HexValue(v[i]) < 0) {
-                    chopLimit = out.size();
-                    continue;
-                }
-                uint16_t unit = hex ? 0 : static_cast<uint16_t>(OctalValue(e));
-                for (int d = 0; i < n && (d = hex ? HexValue(v[i]) : OctalValue(v[i])) >= 0; ++i)
-                    unit = static_cast<uint16_t>((unit << (hex ? 4 : 3)) + d);
-                out += QChar(unit);
-                if (i >= n) return out;
-            } else if (e == '\n' || e == '\r') {
-                if (i < n && (v[i] == '\n' || v[i] == '\r') && v[i] != e) ++i;
-            }
-            // Any other escaped character is dropped.
+            ++i;
+            if (!ReadEscape(v, i, out)) return out;
             chopLimit = out.size();
         } else if (c == '"') {
             ++i;
@@ -218,62 +231,70 @@ bool IsHexDigit(char16_t c) {
     return c < 0x80 && HexValue(static_cast<char>(c)) >= 0;
 }
 
-QByteArray Rewritten(const Parsed& parsed, QByteArrayView text, const QString& section,
-                     const StoredValues& values) {
-    auto keyLine = [](const QString& key, const QString& value) {
-        return key.toUtf8() + '=' + EscapedValue(value);
-    };
-    if (parsed.damaged) {
-        QByteArray out = '[' + section.toUtf8() + "]\n";
-        for (const Line& line : parsed.lines)
-            if (!line.header && line.section == section &&
-                !values.contains(QString::fromUtf8(line.key))) {
-                out += text.sliced(line.start, line.end - line.start);
-                out += '\n';
-            }
-        for (auto it = values.begin(); it != values.end(); ++it)
-            out += keyLine(it.key(), it.value()) + '\n';
-        return out;
-    }
+QByteArray KeyLine(const QString& key, const QString& value) {
+    return key.toUtf8() + '=' + EscapedValue(value);
+}
 
-    struct Edit {
-        qsizetype at;
-        qsizetype length;
-        QByteArray bytes;
-    };
-    QList<Edit> edits;
-    QList<QByteArray> missing;
-    const Line* last = nullptr;  // the section's last line, where missing keys go
+/// What replaces a damaged text: the section alone, with its readable lines and the values.
+QByteArray SectionAlone(const Parsed& parsed, QByteArrayView text, const QString& section,
+                        const StoredValues& values) {
+    QByteArray out = '[' + section.toUtf8() + "]\n";
+    for (const Line& line : parsed.lines) {
+        if (line.header || line.section != section) continue;
+        if (values.contains(QString::fromUtf8(line.key))) continue;
+        out += text.sliced(line.start, line.end - line.start);
+        out += '\n';
+    }
+    for (auto it = values.begin(); it != values.end(); ++it)
+        out += KeyLine(it.key(), it.value()) + '\n';
+    return out;
+}
+
+struct Edit {
+    qsizetype at;
+    qsizetype length;
+    QByteArray bytes;
+};
+
+/// Lines for keys the section lacks go after its last line, or in a section of their own at
+/// the end of the text.
+Edit Addition(const Parsed& parsed, QByteArrayView text, const QString& section,
+              const QByteArray& lines) {
+    const Line* last = nullptr;
     for (const Line& line : parsed.lines)
         if (line.section == section) last = &line;
+    if (last) {
+        const bool broken = text[last->next - 1] == '\n' || text[last->next - 1] == '\r';
+        return {last->next, 0, (broken ? QByteArray() : QByteArray("\n")) + lines};
+    }
+    QByteArray head;
+    if (!text.isEmpty() && !text.endsWith('\n') && !text.endsWith('\r')) head += '\n';
+    if (!text.isEmpty()) head += '\n';  // a blank line between sections, as QSettings writes
+    return {text.size(), 0, head + '[' + section.toUtf8() + "]\n" + lines};
+}
+
+QByteArray Rewritten(const Parsed& parsed, QByteArrayView text, const QString& section,
+                     const StoredValues& values) {
+    if (parsed.damaged) return SectionAlone(parsed, text, section, values);
+    QList<Edit> edits;
+    QByteArray missing;
     for (auto it = values.begin(); it != values.end(); ++it) {
         QList<const Line*> found;
         for (const Line& line : parsed.lines)
             if (!line.header && line.section == section && line.key == it.key().toUtf8())
                 found.append(&line);
         if (found.isEmpty()) {
-            missing.append(keyLine(it.key(), it.value()));
+            missing += KeyLine(it.key(), it.value()) + '\n';
             continue;
         }
         // The last line of a key is the one read: it takes the value, the others go.
-        edits.append({found.back()->start, found.back()->end - found.back()->start,
-                      keyLine(it.key(), it.value())});
-        for (qsizetype k = 0; k + 1 < found.size(); ++k)
-            edits.append({found[k]->start, found[k]->next - found[k]->start, {}});
+        const Line* read = found.takeLast();
+        edits.append({read->start, read->end - read->start, KeyLine(it.key(), it.value())});
+        for (const Line* stale : found)
+            edits.append({stale->start, stale->next - stale->start, {}});
     }
-    if (!missing.isEmpty()) {
-        QByteArray block;
-        for (const QByteArray& line : missing) block += line + '\n';
-        if (last) {
-            const bool broken = text[last->next - 1] == '\n' || text[last->next - 1] == '\r';
-            edits.append({last->next, 0, (broken ? QByteArray() : QByteArray("\n")) + block});
-        } else {
-            QByteArray head;
-            if (!text.isEmpty() && !text.endsWith('\n') && !text.endsWith('\r')) head += '\n';
-            if (!text.isEmpty()) head += '\n';
-            edits.append({text.size(), 0, head + '[' + section.toUtf8() + "]\n" + block});
-        }
-    }
+    if (!missing.isEmpty()) edits.append(Addition(parsed, text, section, missing));
+    // From the end backwards, so that each edit's place still holds.
     std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at > b.at; });
     QByteArray out = text.toByteArray();
     for (const Edit& e : edits) out.replace(e.at, e.length, e.bytes);
