@@ -22,6 +22,7 @@ void ShowMessage(QMessageBox::Icon icon, const QString& text, QWidget* owner = n
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral(HOPLET_APP_ID));
     look::ApplyDesignFont();
     // A shutdown, a logout or a closed terminal unloads the main window like "Выход".
     endSignals::CloseOnSignals();
