@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The game closed during the two seconds of the win announcement still runs the best-time
 # check, timed as if the announcement had run out; the name window outlives the main window,
-# and the run ends when it closes.
+# and the run ends when it closes. The late name goes with its time, unless another copy has
+# stored a better time meanwhile.
 # Usage: x11_record_announce.sh PATH-TO-hoplet
 # shellcheck source=lib.sh disable=SC2119  # the helpers' arguments are their own
 source "$(dirname "$0")/lib.sh"
@@ -37,4 +38,18 @@ ConfirmName Поздний
 ExpectPair "$min" Поздний "after the late name"
 WaitExit 10
 [ "$GAME_STATUS" -eq 0 ] || Fail "the game ended with status $GAME_STATUS"
+
+# Again, and this time another copy stores a better time while the name window is open: the
+# late name must not go under that time.
+rm -f "$SETTINGS"
+StartGame "$ONE_JUMP"
+WinOneJump
+ExitGame
+WaitNameWindow
+ExpectPair any "Игрок 1" "second run, after the close"
+printf '[Settings]\nMinTime=30\nRecName=Другой\n' >"$SETTINGS"
+ConfirmName Поздний
+ExpectPair 30 Другой "a late name after a better time was stored"
+WaitExit 10
+[ "$GAME_STATUS" -eq 0 ] || Fail "second run: the game ended with status $GAME_STATUS"
 Note "passed"
