@@ -459,6 +459,7 @@ public:
         // Held from the fresh read to the rename, so another copy cannot write in between.
         QLockFile lock(target + QStringLiteral(".lock"));
         if (!lock.tryLock(kLockWaitMs)) return false;
+        DropLeftSiblings(target);
         const Loaded f = Load(path);
         if (!f.ok) return false;
         const std::optional<StoredValues> wanted = change(Values(f));
@@ -472,6 +473,16 @@ private:
     QString Target() const {
         const QString resolved = QFileInfo(m_path).canonicalFilePath();
         return resolved.isEmpty() ? m_path : resolved;
+    }
+
+    /// A writer killed between writing its sibling and renaming it leaves the sibling behind.
+    /// Under the lock nobody else is writing one, so every sibling there is such a leftover.
+    static void DropLeftSiblings(const QString& target) {
+        const QFileInfo file(target);
+        QDir folder = file.dir();
+        const QString pattern = file.fileName() + QStringLiteral(".??????");
+        for (const QString& name : folder.entryList({pattern}, QDir::Files | QDir::Hidden))
+            folder.remove(name);
     }
 
     StoredValues Values(const Loaded& f) const {

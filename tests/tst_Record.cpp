@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <cerrno>
 #include <cstdio>
 #include <limits>
@@ -29,6 +30,7 @@ constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 constexpr char kPrintMode[] = "--print-record";
 constexpr char kReadOnlyMode[] = "--write-read-only";
 constexpr char kFullDiskMode[] = "--full-disk";
+constexpr char kWriteForeverMode[] = "--write-forever";
 constexpr int kNobody = 65534;
 // Markers of the "meanwhile" column: what another copy or program did between read and write.
 const QByteArray kUntouched("<untouched>");
@@ -124,6 +126,21 @@ int FullDisk(const char* folder) {
     return 0;
 }
 
+/// The name that belongs to a time in the kill test: a pair is whole when they match. Long, so
+/// that each write takes a while and a kill often lands inside one.
+QString NameFor(int32_t t) {
+    return QStringLiteral("Игрок %1 ").arg(t) + QString(3000, u'Ж');
+}
+
+/// Stores ever better records, each with its own name, until killed.
+int WriteForever() {
+    for (;;) {
+        RecordStore store = Fresh();
+        const int32_t t = store.Read().MinTime - 1;
+        store.Write({t, NameFor(t)});
+    }
+}
+
 QString Child() {
     return QCoreApplication::applicationFilePath();
 }
@@ -180,6 +197,7 @@ private Q_SLOTS:
     void writeCutShortKeepsTheOldFile_data();
     void writeCutShortKeepsTheOldFile();
     void fullDiskKeepsTheOldFile();
+    void killAtAnyInstantLeavesAWholePair();
     void readOnlyFolderFailsTheWriteAndKeepsTheFile_data();
     void readOnlyFolderFailsTheWriteAndKeepsTheFile();
 
@@ -684,6 +702,40 @@ void tst_Record::fullDiskKeepsTheOldFile() {
     QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, out.constData());
 }
 
+void tst_Record::killAtAnyInstantLeavesAWholePair() {
+    // One replacement of the file per write: a writer killed at any instant leaves the pair
+    // before or the pair after, never a time under another time's name, never a damaged file.
+    const quint32 seed = qEnvironmentVariableIsSet("HOPLET_SEED")
+                             ? static_cast<quint32>(qEnvironmentVariableIntValue("HOPLET_SEED"))
+                             : 1;
+    qDebug("seed %u (HOPLET_SEED varies it)", seed);
+    QRandomGenerator rng(seed);
+    int32_t last = settings::kDefaultMinTime;
+    for (int round = 0; round < 25; ++round) {
+        QProcess writer;
+        writer.start(Child(), {kWriteForeverMode});
+        QVERIFY(writer.waitForStarted());
+        QThread::msleep(rng.bounded(20, 60));
+        writer.kill();
+        QVERIFY(writer.waitForFinished());
+        if (!QFile::exists(ConfPath())) continue;  // killed before its first write
+        const settings::ini::Reading reading =
+            settings::ini::ReadSection(FileBytes(ConfPath()), "Settings");
+        QVERIFY2(!reading.damaged, qPrintable(QStringLiteral("round %1").arg(round)));
+        const settings::StoredPair pair = settings::PairOf(reading.values);
+        QVERIFY(pair.MinTime.has_value() && pair.RecName.has_value());
+        QCOMPARE(*pair.RecName, NameFor(*pair.MinTime));
+        QVERIFY(*pair.MinTime <= last);
+        last = *pair.MinTime;
+    }
+    // What a killed writer leaves (its lock, its sibling) the next write clears away.
+    const QStringList left = QDir(Folder()).entryList(QDir::Files | QDir::Hidden);
+    qDebug("%d writes in 25 rounds; left in the folder: %s", settings::kDefaultMinTime - last,
+           qPrintable(left.join(u' ')));
+    QVERIFY(last < settings::kDefaultMinTime);
+    QVERIFY(left.size() <= 3);
+}
+
 void tst_Record::readOnlyFolderFailsTheWriteAndKeepsTheFile_data() {
     QTest::addColumn<QByteArray>("old");
     const QByteArray record = "[Settings]\nMinTime=4242\nRecName=Старый\n";
@@ -750,6 +802,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && qstrcmp(argv[1], kPrintMode) == 0) return PrintRecord();
     if (argc > 1 && qstrcmp(argv[1], kReadOnlyMode) == 0) return WriteReadOnly();
     if (argc > 2 && qstrcmp(argv[1], kFullDiskMode) == 0) return FullDisk(argv[2]);
+    if (argc > 1 && qstrcmp(argv[1], kWriteForeverMode) == 0) return WriteForever();
     tst_Record test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
