@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -397,6 +399,27 @@ namespace {
 
 /// How long a write waits for another copy of the game that is writing at that moment.
 constexpr int kLockWaitMs = 3000;
+constexpr int kLockStepMs = 100;
+/// An empty lock file older than this has no writer behind it: creating and filling one
+/// takes microseconds.
+constexpr qint64 kEmptyLockStaleMs = 1000;
+
+/// Takes the lock QSettings takes too. QLockFile breaks the lock of a writer that has died,
+/// but an empty lock file (its writer killed between creating and filling it) only after half
+/// a minute; such a file, a second old, is broken here.
+bool TakeLock(QLockFile& lock, const QString& lockPath) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!lock.tryLock(kLockStepMs)) {
+        if (lock.error() != QLockFile::LockFailedError || waited.elapsed() >= kLockWaitMs)
+            return false;
+        const QFileInfo info(lockPath);
+        if (info.exists() && info.size() == 0 &&
+            info.lastModified().msecsTo(QDateTime::currentDateTime()) > kEmptyLockStaleMs)
+            QFile::remove(lockPath);
+    }
+    return true;
+}
 
 struct Loaded {
     bool ok = true;  ///< false: the file is there and could not be read
@@ -457,8 +480,9 @@ public:
         if (const Loaded f = Load(path); !f.ok || !change(Values(f))) return f.ok;
         if (!QDir().mkpath(QFileInfo(target).path())) return false;
         // Held from the fresh read to the rename, so another copy cannot write in between.
-        QLockFile lock(target + QStringLiteral(".lock"));
-        if (!lock.tryLock(kLockWaitMs)) return false;
+        const QString lockPath = target + QStringLiteral(".lock");
+        QLockFile lock(lockPath);
+        if (!TakeLock(lock, lockPath)) return false;
         DropLeftSiblings(target);
         const Loaded f = Load(path);
         if (!f.ok) return false;

@@ -132,12 +132,16 @@ QString NameFor(int32_t t) {
     return QStringLiteral("Игрок %1 ").arg(t) + QString(3000, u'Ж');
 }
 
-/// Stores ever better records, each with its own name, until killed.
+/// Stores ever better records, each with its own name, until killed; says when the first is
+/// stored.
 int WriteForever() {
-    for (;;) {
+    for (bool first = true;; first = false) {
         RecordStore store = Fresh();
         const int32_t t = store.Read().MinTime - 1;
-        store.Write({t, NameFor(t)});
+        if (store.Write({t, NameFor(t)}) && first) {
+            std::printf("stored\n");
+            std::fflush(stdout);
+        }
     }
 }
 
@@ -193,6 +197,7 @@ private Q_SLOTS:
     void malformedMinTimeCountsAsAbsent();
     void damagedFileGivesDefaultsAndIsReplacedWhole_data();
     void damagedFileGivesDefaultsAndIsReplacedWhole();
+    void staleLockDoesNotBlockTheWrite_data();
     void staleLockDoesNotBlockTheWrite();
     void writeCutShortKeepsTheOldFile_data();
     void writeCutShortKeepsTheOldFile();
@@ -614,13 +619,23 @@ void tst_Record::damagedFileGivesDefaultsAndIsReplacedWhole() {
     QCOMPARE(settings.status(), QSettings::NoError);
 }
 
+void tst_Record::staleLockDoesNotBlockTheWrite_data() {
+    QTest::addColumn<QByteArray>("lock");
+    QTest::newRow("a writer that died")
+        << "999999\nhoplet\n" + QSysInfo::machineHostName().toUtf8() + "\n";
+    QTest::newRow("a writer killed while creating it") << QByteArray();
+}
+
 void tst_Record::staleLockDoesNotBlockTheWrite() {
     // A lock left behind by a run that died mid-write must not stop the next run's write.
+    QFETCH(QByteArray, lock);
     WriteConf("[Settings]\nMinTime=100\n");
-    QFile lock(ConfPath() + ".lock");
-    QVERIFY(lock.open(QIODevice::WriteOnly));
-    lock.write("999999\nhoplet\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-    lock.close();
+    QFile file(ConfPath() + ".lock");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(lock);
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-5),
+                             QFileDevice::FileModificationTime));
+    file.close();
     RecordStore store = Fresh();
     store.Read();
     QVERIFY(store.Write({99, QStringLiteral("После сбоя")}));
@@ -714,11 +729,12 @@ void tst_Record::killAtAnyInstantLeavesAWholePair() {
     for (int round = 0; round < 25; ++round) {
         QProcess writer;
         writer.start(Child(), {kWriteForeverMode});
-        QVERIFY(writer.waitForStarted());
-        QThread::msleep(rng.bounded(20, 60));
+        // Killed at a random instant once it has stored one record, inside a later write or
+        // between two.
+        QVERIFY(writer.waitForReadyRead(30000));
+        QThread::msleep(rng.bounded(0, 20));
         writer.kill();
         QVERIFY(writer.waitForFinished());
-        if (!QFile::exists(ConfPath())) continue;  // killed before its first write
         const settings::ini::Reading reading =
             settings::ini::ReadSection(FileBytes(ConfPath()), "Settings");
         QVERIFY2(!reading.damaged, qPrintable(QStringLiteral("round %1").arg(round)));
