@@ -263,19 +263,33 @@ ExitGame() { Geometry "$WIN"; Click $((336 + 3 + 16)) $((72 + 40 + 16)); }
 # StoredPair: "MINTIME NAME" as the settings file holds them now.
 StoredPair() { echo "$(SettingValue MinTime) $(SettingValue RecName)"; }
 
-# ExpectPair MINTIME NAME WHAT: fails unless the settings file holds that pair (MINTIME "any"
-# takes any time of a few seconds).
-ExpectPair() {
+# HoldsPair MINTIME NAME: whether the settings file holds that pair (MINTIME "any" takes any
+# time of a few seconds).
+HoldsPair() {
     local min name
     min=$(SettingValue MinTime) name=$(SettingValue RecName)
     if [ "$1" = any ]; then
-        if ! [[ $min =~ ^[0-9]+$ ]] || [ "$min" -le 0 ] || [ "$min" -ge 300000 ]; then
-            Fail "$3: MinTime '$min' is not a time of a few seconds: $(cat "$SETTINGS" 2>&1)"
-        fi
-    elif [ "$min" != "$1" ]; then
-        Fail "$3: MinTime '$min', not '$1': $(cat "$SETTINGS" 2>&1)"
+        [[ $min =~ ^[0-9]+$ ]] && [ "$min" -gt 0 ] && [ "$min" -lt 300000 ] || return 1
+    else
+        [ "$min" = "$1" ] || return 1
     fi
-    [ "$name" = "$2" ] || Fail "$3: RecName '$name', not '$2': $(cat "$SETTINGS" 2>&1)"
+    [ "$name" = "$2" ]
+}
+
+# ExpectPair MINTIME NAME WHAT: fails unless the settings file holds that pair now.
+ExpectPair() {
+    HoldsPair "$1" "$2" || Fail "$3: not MinTime $1, RecName $2: $(cat "$SETTINGS" 2>&1)"
+}
+
+# WaitPair MINTIME NAME WHAT: as ExpectPair, for a write that may still be under way (a window
+# can show before the program has finished what it does with it).
+WaitPair() {
+    local i
+    for ((i = 0; i < 100; i++)); do
+        HoldsPair "$1" "$2" && return 0
+        sleep 0.05
+    done
+    ExpectPair "$@"
 }
 
 # FileStamp: the settings file's inode and modification time; a rewrite changes it.

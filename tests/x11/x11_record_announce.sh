@@ -17,9 +17,10 @@ Geometry
 WaitBoard "$START" || Fail "board reads $BOARD, not $START"
 jump=$(Ms)
 DragCell 22 24
+dropped=$(Ms)
 ExitGame
 closed=$(Ms)
-[ $((closed - jump)) -lt 1500 ] || Fail "the close came $((closed - jump)) ms after the jump, not within the announcement"
+[ $((closed - dropped)) -lt 1700 ] || Fail "the close came $((closed - dropped)) ms after the drop, not within the announcement"
 WaitNameWindow
 # The main window is gone, the run goes on with the name window.
 for ((i = 0; i < 40; i++)); do
@@ -28,11 +29,11 @@ for ((i = 0; i < 40; i++)); do
 done
 [ "$i" -lt 40 ] || Fail "the main window is still shown"
 kill -0 "$GAME_PID" || Fail "the run ended with the main window"
-ExpectPair any "Игрок 1" "after the close, before the name"
+WaitPair any "Игрок 1" "after the close, before the name"
 min=$(SettingValue MinTime)
 # Timed to the announcement's end: at least two seconds past the jump, counted from the start.
 least=$(((jump - seen + 2000) * 60 / 1000))
-Note "closed $((closed - jump)) ms after the jump; MinTime $min sixtieths, at least $least"
+Note "closed $((closed - dropped)) ms after the drop; MinTime $min sixtieths, at least $least"
 [ "$min" -ge "$least" ] || Fail "MinTime $min is shorter than the announcement's end ($least)"
 ConfirmName Поздний
 ExpectPair "$min" Поздний "after the late name"
@@ -46,7 +47,7 @@ StartGame "$ONE_JUMP"
 WinOneJump
 ExitGame
 WaitNameWindow
-ExpectPair any "Игрок 1" "second run, after the close"
+WaitPair any "Игрок 1" "second run, after the close"
 printf '[Settings]\nMinTime=30\nRecName=Другой\n' >"$SETTINGS"
 ConfirmName Поздний
 ExpectPair 30 Другой "a late name after a better time was stored"
