@@ -400,6 +400,9 @@ namespace {
 /// How long a write waits for another copy of the game that is writing at that moment.
 constexpr int kLockWaitMs = 3000;
 constexpr int kLockStepMs = 100;
+/// Between the file's name and the six random characters of a sibling: a name no one else
+/// gives a file beside the settings, so that leftovers can be told apart.
+constexpr char kSiblingMark[] = ".hoplet-";
 /// An empty lock file older than this has no writer behind it: creating and filling one
 /// takes microseconds.
 constexpr qint64 kEmptyLockStaleMs = 1000;
@@ -504,7 +507,7 @@ private:
     static void DropLeftSiblings(const QString& target) {
         const QFileInfo file(target);
         QDir folder = file.dir();
-        const QString pattern = file.fileName() + QStringLiteral(".??????");
+        const QString pattern = file.fileName() + QLatin1String(kSiblingMark) + "??????";
         for (const QString& name : folder.entryList({pattern}, QDir::Files | QDir::Hidden))
             folder.remove(name);
     }
@@ -529,7 +532,7 @@ private:
     /// filled up or cut the write short leaves the old file as it was.
     bool Replace(const QByteArray& path, const QByteArray& bytes, const StoredValues& wanted,
                  mode_t mode) const {
-        QByteArray sibling = path + ".XXXXXX";
+        QByteArray sibling = path + kSiblingMark + "XXXXXX";
         int fd = mkostemp(sibling.data(), O_CLOEXEC);
         if (fd < 0) return false;
         auto fail = [&] {

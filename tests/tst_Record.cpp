@@ -725,6 +725,11 @@ void tst_Record::killAtAnyInstantLeavesAWholePair() {
                              : 1;
     qDebug("seed %u (HOPLET_SEED varies it)", seed);
     QRandomGenerator rng(seed);
+    // The player's own file beside the settings is not a leftover of ours.
+    QVERIFY(QDir().mkpath(Folder()));
+    QFile backup(ConfPath() + ".backup");
+    QVERIFY(backup.open(QIODevice::WriteOnly));
+    backup.close();
     int32_t last = settings::kDefaultMinTime;
     for (int round = 0; round < 25; ++round) {
         QProcess writer;
@@ -749,7 +754,8 @@ void tst_Record::killAtAnyInstantLeavesAWholePair() {
     qDebug("%d writes in 25 rounds; left in the folder: %s", settings::kDefaultMinTime - last,
            qPrintable(left.join(u' ')));
     QVERIFY(last < settings::kDefaultMinTime);
-    QVERIFY(left.size() <= 3);
+    QVERIFY(left.contains("Hoplet.conf.backup"));
+    QVERIFY(left.size() <= 4);
 }
 
 void tst_Record::readOnlyFolderFailsTheWriteAndKeepsTheFile_data() {
