@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "app/BoardAccessible.h"
 #include "app/Signals.h"
 #include "app/frmHoplet.h"
 #include "layouts/modLoad.h"
@@ -22,6 +23,8 @@ void ShowMessage(QMessageBox::Icon icon, const QString& text, QWidget* owner = n
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // Before any widget: a widget keeps its first accessible object.
+    accessibility::InstallFactory();
     QGuiApplication::setDesktopFileName(QStringLiteral(HOPLET_APP_ID));
     look::ApplyDesignFont();
     // A shutdown, a logout or a closed terminal unloads the main window like "Выход".
@@ -37,8 +40,9 @@ int main(int argc, char* argv[]) {
     // The run ends when the last of the main window, the chooser and the name window closes.
     auto* window = new frmHoplet();
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // A Wayland compositor places the window itself; the centring is then only a wish.
     placement::CentreOnScreen(window);
-    window->show();
+    placement::ShowInFront(window);
     if (!maps.Rejected.empty())
         ShowMessage(QMessageBox::Warning, modLoad::WarningMessage(maps.Rejected), window);
 

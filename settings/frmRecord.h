@@ -15,11 +15,12 @@ class frmRecord : public QWidget {
     Q_OBJECT
 
 public:
-    /// Shows the name window for a best time of `minTime` sixtieths. A second call while it is
-    /// open shows the same window with the text typed so far, now for the newer time: one name
-    /// stands for both records. OK stores the name with that time, as one pair, through
-    /// `record`, also when the main window has gone.
-    static frmRecord* ShowRecord(std::shared_ptr<settings::RecordStore> record, int32_t minTime);
+    /// Shows the name window for a best time of `minTime` sixtieths, owned by `owner` in the
+    /// window system only. A second call while it is open shows the same window with the text
+    /// typed so far, now for the newer time: one name stands for both records. OK stores the
+    /// name with that time, as one pair, through `record`, also when the owner has gone.
+    static frmRecord* ShowRecord(std::shared_ptr<settings::RecordStore> record, int32_t minTime,
+                                 const QWidget* owner = nullptr);
 
     /// The time the confirmed name is stored with.
     int32_t MinTime() const { return m_minTime; }
@@ -27,6 +28,9 @@ public:
     QLabel* Label1 = nullptr;
     QLineEdit* Text1 = nullptr;
     QPushButton* Command1 = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     frmRecord();
