@@ -7,6 +7,7 @@
 
 #include "app/BoardAccessible.h"
 #include "app/Pictures.h"
+#include "app/Signals.h"
 #include "app/frmHoplet.h"
 #include "layouts/modLoad.h"
 #include "media/modSound.h"
@@ -57,6 +58,8 @@ int main(int argc, char* argv[]) {
     accessibility::InstallFactory();
     QGuiApplication::setDesktopFileName(QStringLiteral(HOPLET_APP_ID));
     look::ApplyDesignFont();
+    // A shutdown, a logout or a closed terminal unloads the main window like "Выход".
+    endSignals::CloseOnSignals();
 
     // Before any board shows: a layouts failure ends the run without touching the settings.
     // Only the first layout is needed for the first game; the rest is read after the first frame.
