@@ -4,11 +4,16 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
 #include <QCoreApplication>
 #include <QFile>
-#include <QPointer>
-#include <QTimer>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
 
 namespace modSound {
 
@@ -16,7 +21,8 @@ namespace {
 
 /// The audio library's entry points. They are looked up at the first cue rather than linked:
 /// the mixer pulls in some forty libraries, and loading those at every start would cost about
-/// 10 ms and 5 MiB before the window shows, sound on or off.
+/// 10 ms and 5 MiB before the window shows, sound on or off. Loading them and opening the
+/// device take from 20 to 150 ms, so it happens on the worker, never on the interface thread.
 struct Audio {
     decltype(&SDL_SetHint) SetHint = nullptr;
     decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
@@ -67,33 +73,99 @@ void SilenceAlsa() {
 
 enum class Device { Untried, Open, Unavailable };
 
-/// The audio device and the loaded cues, shared by every caller. Nothing here is touched
-/// before the first cue, so a run with sound off never opens the device or a file.
-struct Mixer {
-    Device device = Device::Untried;
-    Audio audio;
-    /// A null chunk marks a file that could not be loaded: it stays silent while the device is
-    /// open rather than being read again at every move.
-    std::map<QString, Mix_Chunk*> chunks;
-    QPointer<QTimer> idle;
-};
-
-Mixer& TheMixer() {
-    static Mixer mixer;
-    return mixer;
-}
-
 constexpr int kChannel = 0;
 
-/// An open device keeps the audio threads feeding silence some two hundred times a second, so
-/// it is let go after this long without a cue; opening it again takes a few milliseconds.
-constexpr int kIdleReleaseMs = 5000;
+/// A cue handed over and not yet taken up by the worker.
+struct Pending {
+    std::string path;
+    std::promise<Cue> outcome;
+};
 
-bool OpenDevice(Mixer& m) {
-    if (m.device != Device::Untried) return m.device == Device::Open;
-    // No device now means none for the run: trying again at every cue would only stall.
-    m.device = Device::Unavailable;
-    Audio& a = m.audio;
+/// Blocks the signals a session sends to the process, for the life of the object, on the
+/// calling thread. A thread started meanwhile keeps them blocked for good, so they always reach
+/// the interface thread and the program's own handling of them.
+class SessionSignalsBlocked {
+public:
+    SessionSignalsBlocked() {
+        sigset_t all;
+        sigfillset(&all);
+        // Faults are raised on the thread that caused them; blocking them would hide a crash.
+        for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS})
+            sigdelset(&all, fault);
+        pthread_sigmask(SIG_BLOCK, &all, &m_previous);
+    }
+    ~SessionSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+    SessionSignalsBlocked(const SessionSignalsBlocked&) = delete;
+    SessionSignalsBlocked& operator=(const SessionSignalsBlocked&) = delete;
+
+private:
+    sigset_t m_previous{};
+};
+
+}  // namespace
+
+struct Player::Worker {
+    explicit Worker(std::chrono::milliseconds idle) : idleRelease(idle) {}
+
+    const std::chrono::milliseconds idleRelease;
+
+    // Shared with the callers, under the mutex.
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::optional<Pending> pending;
+    bool stopping = false;
+    std::thread thread;
+
+    // The worker's own: the library, the device and the loaded cues. A null chunk marks a file
+    // that could not be loaded: it stays silent while the device is open rather than being read
+    // again at every move.
+    Device device = Device::Untried;
+    Audio audio;
+    std::map<std::string, Mix_Chunk*> chunks;
+
+    void Run();
+    bool OpenDevice();
+    Mix_Chunk* ChunkFor(const std::string& path);
+    Cue PlayNow(const std::string& path);
+    void Release();
+};
+
+void Player::Worker::Run() {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point idleFrom{};
+    std::unique_lock lock(mutex);
+    for (;;) {
+        const auto due = [this] { return pending.has_value() || stopping; };
+        if (device != Device::Open) {
+            // At rest: blocked until the next cue, with no timer and no polling.
+            wake.wait(lock, due);
+        } else if (!wake.wait_until(lock, idleFrom + idleRelease, due)) {
+            lock.unlock();
+            // A cue longer than the wait is never cut short: wait again.
+            if (audio.Playing(kChannel))
+                idleFrom = Clock::now();
+            else
+                Release();
+            lock.lock();
+            continue;
+        }
+        if (stopping) break;
+        Pending cue = std::move(*pending);
+        pending.reset();
+        lock.unlock();
+        cue.outcome.set_value(PlayNow(cue.path));
+        idleFrom = Clock::now();
+        lock.lock();
+    }
+    lock.unlock();
+    Release();
+}
+
+bool Player::Worker::OpenDevice() {
+    if (device != Device::Untried) return device == Device::Open;
+    // No device now means none until shutdown: trying again at every cue would only stall.
+    device = Device::Unavailable;
+    Audio& a = audio;
     if (!LoadAudio(a)) return false;
     // Left to itself the library would catch SIGINT and SIGTERM, and the program would no
     // longer end when the session asks it to.
@@ -106,51 +178,89 @@ bool OpenDevice(Mixer& m) {
     }
     // One channel, so a new cue cuts off the one still playing.
     a.AllocateChannels(1);
-    m.device = Device::Open;
+    device = Device::Open;
     return true;
 }
 
-Mix_Chunk* ChunkFor(Mixer& m, const QString& path) {
-    const auto found = m.chunks.find(path);
-    if (found != m.chunks.end()) return found->second;
-    Mix_Chunk* chunk = m.audio.LoadWAV(QFile::encodeName(path).constData());
-    m.chunks.emplace(path, chunk);
+Mix_Chunk* Player::Worker::ChunkFor(const std::string& path) {
+    const auto found = chunks.find(path);
+    if (found != chunks.end()) return found->second;
+    Mix_Chunk* chunk = audio.LoadWAV(path.c_str());
+    chunks.emplace(path, chunk);
     return chunk;
 }
 
+Cue Player::Worker::PlayNow(const std::string& path) {
+    if (!OpenDevice()) return Cue::Silent;
+    Mix_Chunk* chunk = ChunkFor(path);
+    if (!chunk) return Cue::Silent;
+    audio.HaltChannel(kChannel);
+    return audio.PlayChannel(kChannel, chunk, 0) == kChannel ? Cue::Played : Cue::Silent;
+}
+
 /// Frees the cues and lets the device go; the next cue opens it afresh.
-void Release(Mixer& m) {
-    if (m.idle) m.idle->stop();
-    if (m.device == Device::Open) {
-        const Audio& a = m.audio;
+void Player::Worker::Release() {
+    if (device == Device::Open) {
+        const Audio& a = audio;
         a.HaltChannel(-1);
-        for (const auto& [path, chunk] : m.chunks)
+        for (const auto& [path, chunk] : chunks)
             if (chunk) a.FreeChunk(chunk);
         a.CloseAudio();
         a.QuitSubSystem(SDL_INIT_AUDIO);
     }
-    m.chunks.clear();
-    m.device = Device::Untried;
+    chunks.clear();
+    device = Device::Untried;
 }
 
-/// Restarts the wait for the device to fall idle. Without an application there is no event
-/// loop to wait in, and the device stays open until Shutdown.
-void ReleaseWhenIdle(Mixer& m) {
-    if (!m.idle) {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app) return;
-        m.idle = new QTimer(app);
-        m.idle->setSingleShot(true);
-        m.idle->setInterval(kIdleReleaseMs);
-        QObject::connect(m.idle, &QTimer::timeout, m.idle, [&m] {
-            if (m.device != Device::Open) return;
-            if (m.audio.Playing(kChannel))
-                m.idle->start();
-            else
-                Release(m);
-        });
+Player::Player(std::chrono::milliseconds idleRelease)
+    : m_worker(std::make_unique<Worker>(idleRelease)) {}
+
+Player::~Player() {
+    Shutdown();
+}
+
+std::future<Cue> Player::Play(const QString& path) {
+    Pending cue{QFile::encodeName(path).toStdString(), {}};
+    std::future<Cue> outcome = cue.outcome.get_future();
+    std::optional<Pending> replaced;
+    {
+        std::lock_guard lock(m_worker->mutex);
+        if (m_worker->pending) replaced = std::move(m_worker->pending);
+        m_worker->pending = std::move(cue);
+        if (!m_worker->thread.joinable()) {
+            const SessionSignalsBlocked blocked;
+            m_worker->thread = std::thread([worker = m_worker.get()] { worker->Run(); });
+        }
     }
-    m.idle->start();
+    m_worker->wake.notify_one();
+    // A cue not yet started when the next one comes would only be cut off at once.
+    if (replaced) replaced->outcome.set_value(Cue::Skipped);
+    return outcome;
+}
+
+void Player::Shutdown() {
+    std::thread worker;
+    std::optional<Pending> dropped;
+    {
+        std::lock_guard lock(m_worker->mutex);
+        if (!m_worker->thread.joinable()) return;
+        m_worker->stopping = true;
+        dropped = std::move(m_worker->pending);
+        m_worker->pending.reset();
+        worker = std::move(m_worker->thread);
+    }
+    m_worker->wake.notify_one();
+    worker.join();
+    m_worker->stopping = false;
+    if (dropped) dropped->outcome.set_value(Cue::Skipped);
+}
+
+namespace {
+
+/// The program's one player, made at the first cue or shutdown.
+Player& ProgramPlayer() {
+    static Player player;
+    return player;
 }
 
 QString BesideProgram(const char* name) {
@@ -160,13 +270,7 @@ QString BesideProgram(const char* name) {
 }  // namespace
 
 void PlayWave(const QString& path) {
-    Mixer& m = TheMixer();
-    if (!OpenDevice(m)) return;
-    ReleaseWhenIdle(m);
-    Mix_Chunk* chunk = ChunkFor(m, path);
-    if (!chunk) return;
-    m.audio.HaltChannel(kChannel);
-    m.audio.PlayChannel(kChannel, chunk, 0);
+    ProgramPlayer().Play(path);
 }
 
 QString DropWave() {
@@ -182,7 +286,7 @@ QString LoseWave() {
 }
 
 void Shutdown() {
-    Release(TheMixer());
+    ProgramPlayer().Shutdown();
 }
 
 }  // namespace modSound
