@@ -35,6 +35,7 @@ struct Audio {
     decltype(&Mix_PlayChannel) PlayChannel = nullptr;
     decltype(&Mix_Playing) Playing = nullptr;
     decltype(&Mix_CloseAudio) CloseAudio = nullptr;
+    decltype(&SDL_TLSCleanup) TLSCleanup = nullptr;
 };
 
 template <typename Function>
@@ -47,6 +48,7 @@ bool Resolve(void* library, const char* name, Function& f) {
 bool LoadAudio(Audio& a) {
     void* sdl = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
     void* mixer = sdl ? dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL) : nullptr;
+    if (sdl) Resolve(sdl, "SDL_TLSCleanup", a.TLSCleanup);  // newer libraries only
     return mixer && Resolve(sdl, "SDL_SetHint", a.SetHint) &&
            Resolve(sdl, "SDL_InitSubSystem", a.InitSubSystem) &&
            Resolve(sdl, "SDL_QuitSubSystem", a.QuitSubSystem) &&
@@ -159,6 +161,8 @@ void Player::Worker::Run() {
     }
     lock.unlock();
     Release();
+    // The library keeps its error texts per thread and frees them only for threads of its own.
+    if (audio.TLSCleanup) audio.TLSCleanup();
 }
 
 bool Player::Worker::OpenDevice() {
