@@ -80,4 +80,15 @@ void ImageWidget::paintEvent(QPaintEvent*) {
     Draw(painter, rect(), m_picture);
 }
 
+PictureButton::PictureButton(Picture picture, QWidget* parent)
+    : QAbstractButton(parent), m_picture(picture) {
+    setFixedSize(board::kImageSize, board::kImageSize);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void PictureButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    Draw(painter, rect(), m_picture);
+}
+
 }  // namespace pictures

@@ -22,6 +22,7 @@ QIcon MarbleIcon();
 
 }  // namespace pictures
 
+#include <QAbstractButton>
 #include <QWidget>
 
 namespace pictures {
@@ -30,6 +31,19 @@ namespace pictures {
 class ImageWidget : public QWidget {
 public:
     ImageWidget(Picture picture, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Picture m_picture;
+};
+
+/// A 32 x 32 picture that is a button: Qt supplies the press, the release inside and its
+/// accessibility. It takes no keyboard focus, so a click on it leaves the focus where it was.
+class PictureButton : public QAbstractButton {
+public:
+    PictureButton(Picture picture, QWidget* parent);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

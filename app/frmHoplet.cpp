@@ -2,6 +2,7 @@
 // the exit picture, the end announcements and the unload.
 #include "app/frmHoplet.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -15,6 +16,7 @@
 #include <bitset>
 #include <chrono>
 
+#include "app/MoveHandle.h"
 #include "app/Pictures.h"
 #include "layouts/frmCard.h"
 #include "layouts/modLoad.h"
@@ -79,15 +81,12 @@ frmHoplet::frmHoplet(Services services)
     // the pictures scale together.
     setFixedSize(kWindowSize, kWindowSize);
     setMask(QRegion(kShapeRect, QRegion::Ellipse));
-    setAutoFillBackground(false);
     setMouseTracking(true);
     setWindowIcon(pictures::MarbleIcon());
 
     BuildMenu();
     BuildControls();
 
-    modLoad::LoadMaps();
-    modLoad::State().CurMap = 1;
     const settings::StoredRecord record = settings::ReadRecord(*m_services.Store);
     m_MinTime = record.MinTime;
     settings::Program().RecName = record.RecName;
@@ -161,13 +160,11 @@ void frmHoplet::BuildControls() {
     // It sits inside a hole: presses and drops over it belong to the marble or hole beneath.
     lblMarblesLeft->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    imgMove = new pictures::ImageWidget(Picture::Move, this);
+    imgMove = new MoveHandle(this);
     imgMove->move(ToWindow(QRect(104, 72, 32, 32)).topLeft());
-    imgMove->setCursor(Qt::SizeAllCursor);
-    imgMove->installEventFilter(this);
-    imgExit = new pictures::ImageWidget(Picture::Exit, this);
+    imgExit = new pictures::PictureButton(Picture::Exit, this);
     imgExit->move(ToWindow(QRect(336, 72, 32, 32)).topLeft());
-    imgExit->installEventFilter(this);
+    connect(imgExit, &QAbstractButton::clicked, this, &QWidget::close);
 
     lblWon = MakeAnnouncement(this, QStringLiteral("Вы выиграли"), QColor(192, 0, 0));
     lblLOSE = MakeAnnouncement(this, QStringLiteral("Вы проиграли"), QColor(0, 64, 0));
@@ -240,7 +237,7 @@ void frmHoplet::paintEvent(QPaintEvent* event) {
 
 frmHoplet::Hit frmHoplet::HitTest(QPoint windowPos) const {
     if (!rect().contains(windowPos) || !mask().contains(windowPos)) return {};
-    for (QWidget* w : {static_cast<QWidget*>(menuBar), imgMove, imgExit})
+    for (QWidget* w : {static_cast<QWidget*>(menuBar), imgMove, static_cast<QWidget*>(imgExit)})
         if (w->isVisible() && w->geometry().contains(windowPos)) return {HitKind::Nobody, 0};
     // Exact 32 x 32 image rectangles: the gaps between cells are background.
     for (int16_t i = 1; i < board::kCellCount; ++i) {
@@ -268,17 +265,13 @@ void frmHoplet::mousePressEvent(QMouseEvent* event) {
 }
 
 void frmHoplet::mouseMoveEvent(QMouseEvent* event) {
-    const Hit hit = HitTest(event->position().toPoint());
     if (m_dragging) {
         // A release that never reached us (the grab was taken away) abandons the drag.
-        if (!(event->buttons() & Qt::LeftButton)) {
-            EndDrag();
-            return;
-        }
-        if (hit.kind == HitKind::Marble) m_board.DragOver(m_board.DragIndex());
+        if (!(event->buttons() & Qt::LeftButton)) EndDrag();
         return;
     }
-    if (hit.kind == HitKind::Background && m_board.DragIndex() != 0) {
+    if (m_board.DragIndex() != 0 &&
+        HitTest(event->position().toPoint()).kind == HitKind::Background) {
         m_board.BackgroundMove();
         Sync();
     }
@@ -288,20 +281,17 @@ void frmHoplet::mouseReleaseEvent(QMouseEvent* event) {
     if (!m_dragging || event->button() != Qt::LeftButton) return;
     // Find the target before the source shows again, or the source would be hit.
     const Hit hit = HitTest(event->position().toPoint());
-    const int16_t source = m_board.DragIndex();
     EndDrag();
     switch (hit.kind) {
         case HitKind::Outside:
         case HitKind::Nobody:
             break;  // nobody handles the drop: the marble stays hidden
         case HitKind::Marble:
-            m_board.DropOnMarble(source);
-            break;
         case HitKind::Background:
-            m_board.DropOnBackground(source);
+            m_board.PutBack();
             break;
         case HitKind::Hole:
-            AfterDrop(m_board.DropOnHole(source, hit.cell, settings::Program().Rules()));
+            AfterDrop(m_board.DropOnHole(hit.cell, settings::Program().Rules()));
             return;
     }
     Sync();
@@ -412,48 +402,4 @@ void frmHoplet::closeEvent(QCloseEvent* event) {
         settings::WriteRecord(*m_services.Store, {m_MinTime, settings::Program().RecName});
     }
     event->accept();
-}
-
-bool frmHoplet::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == imgMove) return HandleMoveHandle(event);
-    if (watched == imgExit) return HandleExit(event);
-    return QWidget::eventFilter(watched, event);
-}
-
-bool frmHoplet::HandleMoveHandle(QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton) {
-            DownX = mouse->position().x();
-            DownY = mouse->position().y();
-        }
-        return true;
-    }
-    if (event->type() == QEvent::MouseMove) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        // Global positions: the window moves under the pointer, so local ones would jitter.
-        if (mouse->buttons() == Qt::LeftButton) {
-            const QPointF topLeft =
-                mouse->globalPosition() - QPointF(DownX, DownY) - QPointF(imgMove->pos());
-            move(topLeft.toPoint());
-        }
-        return true;
-    }
-    return false;
-}
-
-bool frmHoplet::HandleExit(QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress) {
-        m_exitPressed = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
-        return true;
-    }
-    if (event->type() == QEvent::MouseButtonRelease) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        const bool click = m_exitPressed && mouse->button() == Qt::LeftButton &&
-                           imgExit->rect().contains(mouse->position().toPoint());
-        m_exitPressed = false;
-        if (click) close();
-        return true;
-    }
-    return false;
 }

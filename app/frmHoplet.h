@@ -2,6 +2,7 @@
 // end announcements. It draws the rules core's state and turns input into calls on it.
 #pragma once
 
+#include <QAbstractButton>
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -41,7 +42,7 @@ public:
     /// The blue ring: client (19, -19), 444 x 443.
     static constexpr QRect kBorderClientRect{19, -19, 444, 443};
 
-    /// The startup sequence; the layouts must have been loaded.
+    /// The startup sequence from the layouts table, which the program has loaded already.
     explicit frmHoplet(Services services = {});
     ~frmHoplet() override;
 
@@ -75,7 +76,7 @@ public:
     QLabel* lblWon = nullptr;
     QLabel* lblLOSE = nullptr;
     QWidget* imgMove = nullptr;
-    QWidget* imgExit = nullptr;
+    QAbstractButton* imgExit = nullptr;
     QTimer* tmrWon = nullptr;
     QTimer* tmrLose = nullptr;
 
@@ -91,7 +92,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum class HitKind { Outside, Nobody, Marble, Hole, Background };
@@ -116,8 +116,6 @@ private:
     /// Mirrors the core into the counter and the menu, and repaints what changed.
     void Sync();
     void RepaintChanges();
-    bool HandleMoveHandle(QEvent* event);
-    bool HandleExit(QEvent* event);
 
     Services m_services;
     board::Board m_board;
@@ -126,9 +124,4 @@ private:
     int64_t m_wonGameStart = 0;  ///< the start of the game being announced as won
     bool m_dragging = false;
     bool m_unloaded = false;
-    /// Where in imgMove the left button went down; the window follows the global pointer so
-    /// that this point stays under it.
-    qreal DownX = 0;
-    qreal DownY = 0;
-    bool m_exitPressed = false;
 };

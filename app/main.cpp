@@ -1,12 +1,12 @@
 // Program start: load the layouts, then show the main window; the run ends with the last window.
 #include <QApplication>
 #include <QMessageBox>
-#include <QScreen>
 
-#include "app/ProgramWindows.h"
 #include "app/frmHoplet.h"
 #include "layouts/modLoad.h"
 #include "media/modSound.h"
+#include "widgets/Look.h"
+#include "widgets/Placement.h"
 
 namespace {
 
@@ -21,8 +21,7 @@ void ShowMessage(QMessageBox::Icon icon, const QString& text, QWidget* owner = n
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    // The chooser and the name window may outlive the main window; the program counts them.
-    QApplication::setQuitOnLastWindowClosed(false);
+    look::ApplyDesignFont();
 
     // Before any board shows: a layouts failure ends the run without touching the settings.
     const modLoad::LoadResult maps = modLoad::LoadMaps();
@@ -31,11 +30,10 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
+    // The run ends when the last of the main window, the chooser and the name window closes.
     auto* window = new frmHoplet();
     window->setAttribute(Qt::WA_DeleteOnClose);
-    programWindows::Track(window);
-    const QRect screen = window->screen()->availableGeometry();
-    window->move(screen.center() - window->rect().center());
+    placement::CentreOnScreen(window);
     window->show();
     if (!maps.Rejected.empty())
         ShowMessage(QMessageBox::Warning, modLoad::WarningMessage(maps.Rejected), window);

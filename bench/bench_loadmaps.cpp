@@ -124,7 +124,6 @@ int main(int argc, char* argv[]) {
         }
         int32_t loaded = 0;
         for (int r = 0; r < Repeats(count); ++r) {
-            modLoad::ResetForTests();
             const int64_t start = bench::NowNs();
             modLoad::LoadMaps(path);
             load.push_back(MillisSince(start));

@@ -24,8 +24,7 @@ public:
 
 /// The full cross with the centre empty, already "loaded" as the only layout.
 void SetFullCross() {
-    modLoad::ResetForTests();
-    modLoad::Table& table = modLoad::State();
+    modLoad::Table table;
     modLoad::MapRec rec;
     rec.Name = QStringLiteral("Классика");
     for (int i = 0; i < board::kCellCount; ++i)
@@ -34,7 +33,7 @@ void SetFullCross() {
     table.Maps.push_back(rec);
     table.MapCount = 1;
     table.CurMap = 1;
-    table.MapLoaded = true;
+    modLoad::State() = std::move(table);
 }
 
 QPoint CentreOf(int row, int column) {

@@ -44,34 +44,26 @@ void Board::NewGame(const Grid& cells) {
     m_dragIndex = 0;
     m_moveNo = 0;
     m_marblesLeft = static_cast<int16_t>(CountMarbles());
-    m_undoEnabled = false;
-    m_redoEnabled = false;
     m_counter = kCounterAtNewGame;
 }
 
 bool Board::StartDrag(int16_t cell) {
     if (!Marble(cell)) return false;
     if (m_dragIndex != 0 && m_dragIndex != cell) SetMarble(m_dragIndex, true);
-    DragOver(cell);
+    SetMarble(cell, false);
+    m_dragIndex = cell;
     return true;
 }
 
-void Board::DragOver(int16_t source) {
-    SetMarble(source, false);
-    m_dragIndex = source;
-}
-
-void Board::DropOnMarble(int16_t source) {
+void Board::PutBack() {
+    if (m_dragIndex == 0) return;
+    SetMarble(m_dragIndex, true);
     m_dragIndex = 0;
-    SetMarble(source, true);
 }
 
-void Board::DropOnBackground(int16_t source) {
-    m_dragIndex = 0;
-    SetMarble(source, true);
-}
-
-Outcome Board::DropOnHole(int16_t source, int16_t target, EndRules rules) {
+Outcome Board::DropOnHole(int16_t target, EndRules rules) {
+    const int16_t source = m_dragIndex;
+    if (source == 0) return Outcome::PutBack;
     m_dragIndex = 0;
     const int tc = Col(target), tr = Row(target), sc = Col(source), sr = Row(source);
     const bool line = (std::abs(tr - sr) == 2 && tc == sc) || (std::abs(tc - sc) == 2 && tr == sr);
@@ -85,8 +77,6 @@ Outcome Board::DropOnHole(int16_t source, int16_t target, EndRules rules) {
         return Outcome::PutBack;
     }
     m_counter = CounterPosFor(middle);
-    m_undoEnabled = true;
-    m_redoEnabled = false;
     ++m_moveNo;
     m_moves[1][m_moveNo] = source;
     m_moves[2][m_moveNo] = target;
@@ -100,18 +90,13 @@ Outcome Board::DropOnHole(int16_t source, int16_t target, EndRules rules) {
 }
 
 void Board::BackgroundMove() {
-    if (m_dragIndex == 0) return;
-    SetMarble(m_dragIndex, true);
-    m_dragIndex = 0;
-}
-
-void Board::SettleDrag() {
-    BackgroundMove();
+    PutBack();
 }
 
 bool Board::UndoMove() {
-    if (!m_undoEnabled) return false;
-    SettleDrag();
+    if (!UndoEnabled()) return false;
+    // A drag left hidden is shown again before the board changes under it.
+    PutBack();
     ++m_marblesLeft;
     const int from = m_moves[1][m_moveNo], to = m_moves[2][m_moveNo], middle = (from + to) / 2;
     SetMarble(from, true);
@@ -119,14 +104,12 @@ bool Board::UndoMove() {
     m_counter = CounterPosFor(to);
     SetMarble(to, false);
     --m_moveNo;
-    if (m_moveNo == 0) m_undoEnabled = false;
-    m_redoEnabled = true;
     return true;
 }
 
 bool Board::RedoMove() {
-    if (!m_redoEnabled) return false;
-    SettleDrag();
+    if (!RedoEnabled()) return false;
+    PutBack();
     --m_marblesLeft;
     ++m_moveNo;
     const int from = m_moves[1][m_moveNo], to = m_moves[2][m_moveNo], middle = (from + to) / 2;
@@ -134,8 +117,6 @@ bool Board::RedoMove() {
     SetMarble(middle, false);
     SetMarble(to, true);
     m_counter = CounterPosFor(middle);
-    if (m_moves[1][m_moveNo + 1] == 0) m_redoEnabled = false;
-    m_undoEnabled = true;
     return true;
 }
 

@@ -90,21 +90,22 @@ public:
     int16_t MoveNo() const { return m_moveNo; }
     /// Moves(1, n) is where move n started, Moves(2, n) where it landed; 1-based.
     int16_t Moves(int k, int n) const;
-    bool UndoEnabled() const { return m_undoEnabled; }
-    bool RedoEnabled() const { return m_redoEnabled; }
+    /// Undo is possible exactly when a move was made, redo when the history holds a next entry.
+    bool UndoEnabled() const { return m_moveNo > 0; }
+    bool RedoEnabled() const { return m_moves[1][m_moveNo + 1] != 0; }
 
     /// Fills the cross from a layout (cells off the cross are ignored) and resets the game.
     void NewGame(const Grid& cells);
 
-    /// A left press on a shown marble: hides it as the drag's source. A marble still hidden by
-    /// an earlier abandoned drag is shown first, so it is never lost. False if no marble there.
+    /// A left press on a shown marble: hides it as the drag's source (`DragIndex`). A marble
+    /// still hidden by an earlier abandoned drag is shown first, so it is never lost. False if
+    /// no marble there.
     bool StartDrag(int16_t cell);
-    /// The pointer of a drag passes over a shown marble.
-    void DragOver(int16_t source);
-    void DropOnMarble(int16_t source);
-    void DropOnBackground(int16_t source);
-    /// The move attempt; on a move, evaluates the end of the game under the given rules.
-    Outcome DropOnHole(int16_t source, int16_t target, EndRules rules);
+    /// The drag's marble dropped on a shown marble or on the background: it comes back.
+    void PutBack();
+    /// The drag's marble dropped on a hole: the move attempt. On a move, evaluates the end of the
+    /// game under the given rules; anything else puts the marble back.
+    Outcome DropOnHole(int16_t target, EndRules rules);
     /// The pointer moves over the window background: an abandoned drag's marble comes back.
     void BackgroundMove();
 
@@ -130,8 +131,6 @@ private:
     static constexpr bool InRange(int i) { return i >= 0 && i < kCellCount; }
     int16_t Shown(int i) const { return m_marble[i] ? kTrue : kFalse; }
     void SetMarble(int i, bool shown);
-    /// A drag left hidden is shown again before undo and redo change the board under it.
-    void SettleDrag();
 
     std::array<bool, kCellCount> m_marble{};
     std::array<bool, kCellCount> m_hole{};
@@ -141,8 +140,6 @@ private:
     int16_t m_dragIndex = 0;
     std::array<std::array<int16_t, kMaxMoves + 1>, 3> m_moves{};  // [k][n], 1-based
     int16_t m_moveNo = 0;
-    bool m_undoEnabled = false;
-    bool m_redoEnabled = false;
 };
 
 }  // namespace board

@@ -5,11 +5,9 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 
-#include "app/DesignFont.h"
-#include "app/ProgramWindows.h"
 #include "layouts/modLoad.h"
+#include "widgets/Placement.h"
 
 namespace {
 
@@ -61,15 +59,15 @@ frmCard::frmCard(std::function<void()> newGame)
       m_newGame(std::move(newGame)) {
     setObjectName(QStringLiteral("frmCard"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // A tool window does not keep the run going by itself; the chooser may outlive the main
+    // window, and the run ends only when it closes too.
+    setAttribute(Qt::WA_QuitOnClose);
     setWindowTitle(QStringLiteral("Выбрать расстановку"));
-    designFont::Apply(this);
     setFixedSize(239, 215);
 
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setGeometry(8, 8, 145, 199);
-    List1->setSelectionMode(QAbstractItemView::SingleSelection);
-    List1->setSortingEnabled(false);
     // One line per name: the list then lays out in constant time however long it is.
     List1->setUniformItemSizes(true);
 
@@ -93,14 +91,12 @@ frmCard* frmCard::Open(std::function<void()> newGame) {
         return g_open;
     }
     g_open = new frmCard(std::move(newGame));
-    programWindows::Track(g_open);
     g_open->Load();
     return g_open;
 }
 
 void frmCard::Load() {
-    const QRect screen = this->screen()->availableGeometry();
-    move(screen.center() - rect().center());
+    placement::CentreOnScreen(this);
     show();
 
     // Everything shown is rebuilt from the layouts table: the window keeps no state of its own.
@@ -121,9 +117,9 @@ void frmCard::ShowMap(int n) {
 }
 
 int frmCard::SelectedPosition() const {
-    for (int p = 0; p < List1->count(); ++p)
-        if (List1->item(p)->isSelected()) return p;
-    return -1;
+    // Single selection: the model's one selected row, without a scan of the list.
+    const QModelIndexList selected = List1->selectionModel()->selectedRows();
+    return selected.isEmpty() ? -1 : selected.first().row();
 }
 
 void frmCard::List1_Click() {

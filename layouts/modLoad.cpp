@@ -194,14 +194,9 @@ QString MapsPath() {
 
 LoadResult LoadMaps(const QString& path) {
     Table& table = State();
+    table = Table{};
     LoadResult result;
     result.Path = QFileInfo(path).absoluteFilePath();
-    if (table.MapLoaded) {
-        // The table read at the first call stands; its state is all a later caller learns.
-        result.Status = table.MapCount > 0 ? LoadStatus::Loaded : LoadStatus::NoLayouts;
-        return result;
-    }
-    table.MapLoaded = true;
 
     const QFileInfo info(result.Path);
     if (!info.exists()) {
@@ -260,10 +255,6 @@ QString FailureMessage(const LoadResult& result) {
 QString WarningMessage(const std::vector<Skipped>& rejected) {
     if (rejected.empty()) return {};
     return QStringLiteral("Некоторые расстановки пропущены:\n") + SkippedLines(rejected);
-}
-
-void ResetForTests() {
-    State() = Table{};
 }
 
 }  // namespace modLoad

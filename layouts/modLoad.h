@@ -42,7 +42,6 @@ struct Table {
     std::vector<MapRec> Maps;
     int32_t MapCount = 0;
     int CurMap = 1;
-    bool MapLoaded = false;
 };
 Table& State();
 
@@ -60,14 +59,12 @@ struct LoadResult {
 /// The layouts file beside the executable.
 QString MapsPath();
 
-/// Reads the file once per run into State(); later calls change nothing and touch no file.
+/// Reads the file into State(), replacing the whole table (empty on any failure) and making
+/// layout 1 current. The program calls it once, before its main window exists.
 LoadResult LoadMaps(const QString& path = MapsPath());
 
 /// The Russian text of a failure (empty for Loaded) and of the warning about skipped layouts.
 QString FailureMessage(const LoadResult& result);
 QString WarningMessage(const std::vector<Skipped>& rejected);
-
-/// Tests only: forget the table so the next LoadMaps reads again.
-void ResetForTests();
 
 }  // namespace modLoad

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "app/DesignFont.h"
+#include "widgets/Placement.h"
 
 namespace {
 
@@ -73,7 +73,6 @@ frmAbout::frmAbout(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("frmAbout"));
-    designFont::Apply(this);
     setFixedSize(279, 270);
 
     imgIcon = new QLabel(this);
@@ -118,7 +117,8 @@ void frmAbout::ShowAboutForm(const QString& strTitle, const QIcon& vntIcon) {
     if (!vntIcon.isNull()) imgIcon->setPixmap(vntIcon.pixmap(32, 32));
 
     setAttribute(Qt::WA_DeleteOnClose);
-    // Shown centred on the owner, which blocks only the owner.
+    // Centred on the owner, which it blocks alone.
+    placement::CentreOnOwner(this, parentWidget());
     open();
 }
 

@@ -6,10 +6,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 
-#include "app/DesignFont.h"
 #include "settings/Options.h"
+#include "widgets/Placement.h"
 
 namespace {
 
@@ -64,7 +63,6 @@ frmOptions::frmOptions(QWidget* owner)
                          Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("frmOptions"));
     setWindowTitle(QStringLiteral("Опции"));
-    designFont::Apply(this);
     setFixedSize(248, 255);
 
     using settings::ProgramState;
@@ -106,8 +104,7 @@ frmOptions::frmOptions(QWidget* owner)
 frmOptions* frmOptions::Open(QWidget* owner) {
     auto* dialog = new frmOptions(owner);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    const QScreen* screen = owner ? owner->screen() : dialog->screen();
-    dialog->move(screen->availableGeometry().center() - dialog->rect().center());
+    placement::CentreOnScreen(dialog);
     dialog->open();
     return dialog;
 }

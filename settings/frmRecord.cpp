@@ -4,12 +4,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <limits>
 
-#include "app/DesignFont.h"
-#include "app/ProgramWindows.h"
 #include "settings/Options.h"
+#include "widgets/Placement.h"
 
 namespace {
 QPointer<frmRecord> g_open;  // the one name window, while it is open
@@ -20,8 +18,9 @@ frmRecord::frmRecord()
                            Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("frmRecord"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // The name window may outlive the main window; the run ends only when it closes too.
+    setAttribute(Qt::WA_QuitOnClose);
     setWindowTitle(QStringLiteral("Рекорд !!!"));
-    designFont::Apply(this);
     setFixedSize(305, 57);
 
     Label1 = new QLabel(QStringLiteral("Введите ваше имя:"), this);
@@ -51,9 +50,7 @@ frmRecord* frmRecord::ShowRecord(std::shared_ptr<settings::SettingsStore> store,
                                  QPointer<QWidget> mainWindow) {
     if (!g_open) {
         g_open = new frmRecord();
-        programWindows::Track(g_open);
-        const QRect screen = g_open->screen()->availableGeometry();
-        g_open->move(screen.center() - g_open->rect().center());
+        placement::CentreOnScreen(g_open);
     }
     g_open->m_store = std::move(store);
     g_open->m_mainWindow = mainWindow;

@@ -33,6 +33,10 @@ inline QStringList TextOf(const board::Board& b) {
     return lines;
 }
 
+inline int16_t Cell(int row, int column) {
+    return static_cast<int16_t>(board::CellIndex(row, column));
+}
+
 inline const QStringList kFullCross{"--111--", "--111--", "1111111", "1110111",
                                     "1111111", "--111--", "--111--"};
 

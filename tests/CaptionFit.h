@@ -45,20 +45,11 @@ inline QStringList CaptionMisfits(const QWidget* window) {
             if (label->text().isEmpty()) continue;
             const QRect room = label->contentsRect();
             if (label->wordWrap()) {
-                // Wrapped labels break only at spaces: each word on a line of its own at worst.
-                QStringList lines;
-                for (const QString& word : label->text().split(QLatin1Char(' '))) {
-                    const QString joined =
-                        lines.isEmpty() ? word : lines.last() + QLatin1Char(' ') + word;
-                    if (!lines.isEmpty() && fm.horizontalAdvance(joined) <= room.width())
-                        lines.last() = joined;
-                    else
-                        lines << word;
-                }
-                int widest = 0;
-                for (const QString& line : lines) widest = qMax(widest, fm.horizontalAdvance(line));
-                report(label, {widest, fm.height() + int(lines.size() - 1) * fm.lineSpacing()},
-                       room.size());
+                // Qt's own word wrap as the measure: it breaks lines at spaces only, and a word
+                // wider than the room stays whole and shows as too wide.
+                const QRect wrapped = fm.boundingRect(QRect(0, 0, room.width(), 1 << 20),
+                                                      Qt::TextWordWrap, label->text());
+                report(label, wrapped.size(), room.size());
             } else {
                 report(label, fm.boundingRect(QRect(), 0, label->text()).size(), room.size());
             }

@@ -13,6 +13,7 @@
 #include "settings/Options.h"
 #include "settings/Record.h"
 #include "tests/BoardText.h"
+#include "tests/LayoutTable.h"
 
 namespace testing {
 
@@ -30,22 +31,6 @@ public:
     QMap<QString, QString> values;
     QStringList writes;
 };
-
-/// Replaces the program's layouts table with these layouts, already "loaded".
-inline void SetLayouts(const QList<QStringList>& layouts) {
-    modLoad::ResetForTests();
-    modLoad::Table& table = modLoad::State();
-    int n = 0;
-    for (const QStringList& lines : layouts) {
-        modLoad::MapRec rec;
-        rec.Name = QStringLiteral("Расстановка %1").arg(++n);
-        rec.Cells = GridOf(lines);
-        table.Maps.push_back(rec);
-    }
-    table.MapCount = static_cast<int32_t>(table.Maps.size());
-    table.CurMap = 1;
-    table.MapLoaded = true;
-}
 
 struct MainWindow {
     explicit MainWindow(const QList<QStringList>& layouts = {kFullCross}) {
@@ -85,9 +70,5 @@ struct MainWindow {
     QStringList cues;
     int64_t now = 1'000'000;
 };
-
-inline int16_t Cell(int row, int column) {
-    return static_cast<int16_t>(board::CellIndex(row, column));
-}
 
 }  // namespace testing

@@ -7,14 +7,11 @@
 
 using board::Board;
 using board::Outcome;
+using testing::Cell;
 using testing::GridOf;
 using testing::TextOf;
 
 namespace {
-
-int16_t Cell(int row, int column) {
-    return static_cast<int16_t>(board::CellIndex(row, column));
-}
 
 Board BoardOf(const QStringList& lines) {
     Board b;
@@ -25,7 +22,7 @@ Board BoardOf(const QStringList& lines) {
 /// A dragged move as the window makes it: press on the source, drop on the target.
 Outcome Jump(Board& b, int16_t from, int16_t to, board::EndRules rules = {}) {
     if (!b.StartDrag(from)) return Outcome::PutBack;
-    return b.DropOnHole(from, to, rules);
+    return b.DropOnHole(to, rules);
 }
 
 }  // namespace
@@ -44,6 +41,8 @@ private Q_SLOTS:
     void newMoveAfterUndoDiscardsRedo();
     void undoAndRedoDisabledDoNothing();
     void abandonedDragComesBackOnBackgroundMove();
+    void putBackShowsTheDraggedMarble();
+    void dropWithoutADragChangesNothing();
     void secondDragShowsAbandonedMarbleFirst();
     void undoSettlesAbandonedDrag();
     void historyNeverWrittenPastItsEnd();
@@ -130,8 +129,7 @@ void tst_Board::invalidDropPutsMarbleBack() {
     QVERIFY(b.StartDrag(static_cast<int16_t>(from)));
     QVERIFY(!b.Marble(from));
     QCOMPARE(b.DragIndex(), from);
-    QCOMPARE(b.DropOnHole(static_cast<int16_t>(from), static_cast<int16_t>(to), {}),
-             Outcome::PutBack);
+    QCOMPARE(b.DropOnHole(static_cast<int16_t>(to), {}), Outcome::PutBack);
     QCOMPARE(TextOf(b), TextOf(BoardOf(layout)));
     QCOMPARE(b.DragIndex(), 0);
     QCOMPARE(b.MoveNo(), 0);
@@ -215,6 +213,26 @@ void tst_Board::abandonedDragComesBackOnBackgroundMove() {
     QCOMPARE(b.CountMarbles(), 32);
 }
 
+void tst_Board::putBackShowsTheDraggedMarble() {
+    // A drop on a marble or on the background: the marble is back where it started.
+    Board b = BoardOf(testing::kFullCross);
+    QVERIFY(b.StartDrag(Cell(3, 1)));
+    b.PutBack();
+    QCOMPARE(TextOf(b), testing::kFullCross);
+    QCOMPARE(b.DragIndex(), 0);
+    QCOMPARE(b.MoveNo(), 0);
+}
+
+void tst_Board::dropWithoutADragChangesNothing() {
+    // Only the core knows what is being dragged: a drop with nothing picked up moves nothing.
+    Board b = BoardOf(testing::kFullCross);
+    QCOMPARE(b.DropOnHole(Cell(3, 3), {}), Outcome::PutBack);
+    b.PutBack();
+    QCOMPARE(TextOf(b), testing::kFullCross);
+    QCOMPARE(b.MarblesLeft(), 32);
+    QCOMPARE(b.MoveNo(), 0);
+}
+
 void tst_Board::secondDragShowsAbandonedMarbleFirst() {
     // A fast pointer re-entering straight onto a marble must not lose the first one.
     Board b = BoardOf(testing::kFullCross);
@@ -222,7 +240,7 @@ void tst_Board::secondDragShowsAbandonedMarbleFirst() {
     QVERIFY(b.StartDrag(Cell(3, 1)));
     QVERIFY(b.Marble(Cell(0, 2)));
     QCOMPARE(b.DragIndex(), Cell(3, 1));
-    QCOMPARE(b.DropOnHole(Cell(3, 1), Cell(3, 3), {}), Outcome::Moved);
+    QCOMPARE(b.DropOnHole(Cell(3, 3), {}), Outcome::Moved);
     QCOMPARE(b.CountMarbles(), 31);
     QCOMPARE(b.MarblesLeft(), 31);
 }
@@ -268,7 +286,7 @@ void tst_Board::historyNeverWrittenPastItsEnd() {
                     b.BackgroundMove();
                     break;
                 default:
-                    if (b.StartDrag(from)) b.DropOnHole(from, to, {});
+                    if (b.StartDrag(from)) b.DropOnHole(to, {});
             }
             const int hidden = b.DragIndex() != 0 ? 1 : 0;
             QCOMPARE(b.CountMarbles() + hidden, int(b.MarblesLeft()));
@@ -404,7 +422,7 @@ void tst_Board::changesNameExactlyTheCellsThatChanged() {
     QVERIFY(cells(b.TakeChanges()).isEmpty());
     QVERIFY(b.StartDrag(Cell(3, 1)));
     QCOMPARE(cells(b.TakeChanges()), QList<int>({Cell(3, 1)}));
-    QCOMPARE(b.DropOnHole(Cell(3, 1), Cell(3, 3), {}), Outcome::Moved);
+    QCOMPARE(b.DropOnHole(Cell(3, 3), {}), Outcome::Moved);
     QCOMPARE(cells(b.TakeChanges()), QList<int>({Cell(3, 2), Cell(3, 3)}));
     QVERIFY(b.UndoMove());
     QCOMPARE(cells(b.TakeChanges()), QList<int>({Cell(3, 1), Cell(3, 2), Cell(3, 3)}));

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "tests/MainWindowFixture.h"
+#include "tests/WidgetTestMain.h"
 
 using testing::MainWindow;
 
@@ -177,5 +178,5 @@ void tst_HostilePlay::randomInputKeepsInvariants() {
     qInfo("%d events, %d moves or redos, %d restarts", events, moves, restarts);
 }
 
-QTEST_MAIN(tst_HostilePlay)
+HOPLET_WIDGET_TEST_MAIN(tst_HostilePlay)
 #include "tst_HostilePlay.moc"

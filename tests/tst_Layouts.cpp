@@ -1,14 +1,17 @@
 // The layouts file: kept lines, headers and grids, line ends and encodings, skipped layouts with
-// their lines and reasons, the messages, and reading the file once, whatever it is.
+// their lines and reasons, the messages, and a load that replaces the whole table, whatever the
+// file is.
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "layouts/modLoad.h"
 #include "tests/BoardText.h"
+#include "tests/LayoutTable.h"
 
 using modLoad::LoadStatus;
 using testing::GridOf;
@@ -77,7 +80,7 @@ private Q_SLOTS:
     void warningMessageNamesEachSkippedLayout();
 
     void loadFillsTableFromFile();
-    void secondLoadTouchesNoFile();
+    void loadReplacesTheWholeTable();
     void loadFailureLeavesTableEmpty_data();
     void loadFailureLeavesTableEmpty();
     void unreadableFileIsReported();
@@ -91,11 +94,11 @@ private:
 };
 
 void tst_Layouts::init() {
-    modLoad::ResetForTests();
+    testing::SetLayouts(testing::NamedLayouts{});
 }
 
 void tst_Layouts::cleanup() {
-    modLoad::ResetForTests();
+    testing::SetLayouts(testing::NamedLayouts{});
 }
 
 void tst_Layouts::keptLinesMakeLayouts_data() {
@@ -376,7 +379,6 @@ void tst_Layouts::loadFillsTableFromFile() {
     QVERIFY(result.Rejected.empty());
     QCOMPARE(modLoad::FailureMessage(result), QString());
     const modLoad::Table& table = modLoad::State();
-    QVERIFY(table.MapLoaded);
     QCOMPARE(table.MapCount, 2);
     QCOMPARE(NamesOf(table.Maps), (QStringList{"Первая", "Вторая"}));
     QCOMPARE(table.CurMap, 1);
@@ -384,22 +386,26 @@ void tst_Layouts::loadFillsTableFromFile() {
     QCOMPARE(TextOfGrid(modLoad::Current().Cells), TextOfGrid(GridOf(kFullCross)));
 }
 
-void tst_Layouts::secondLoadTouchesNoFile() {
-    // The file is read once per run: a later call neither reads a new file nor misses a gone one.
+void tst_Layouts::loadReplacesTheWholeTable() {
+    // A load leaves exactly what the file holds: nothing of an earlier table survives it, and a
+    // failed load leaves no layout behind to be played.
     const QString path = m_dir.filePath("Hoplet.dat");
-    QVERIFY(!WriteFile(path, Utf8Lines(QStringList{"MAP:Первая"} + kFullCross)).isEmpty());
-    QCOMPARE(int(modLoad::LoadMaps(path).Status), int(LoadStatus::Loaded));
-    modLoad::State().CurMap = 1;
-
-    QVERIFY(QFile::remove(path));
-    QCOMPARE(int(modLoad::LoadMaps(path).Status), int(LoadStatus::Loaded));
-    QVERIFY(!WriteFile(path, Utf8Lines(QStringList{"MAP:Другая"} + kSmallCross + kSmallCross))
+    QVERIFY(!WriteFile(path, Utf8Lines(QStringList{"MAP:Первая"} + kFullCross +
+                                       QStringList{"MAP:Вторая"} + kSmallCross))
                  .isEmpty());
     QCOMPARE(int(modLoad::LoadMaps(path).Status), int(LoadStatus::Loaded));
+    modLoad::State().CurMap = 2;
 
+    QVERIFY(!WriteFile(path, Utf8Lines(QStringList{"MAP:Другая"} + kSmallCross)).isEmpty());
+    QCOMPARE(int(modLoad::LoadMaps(path).Status), int(LoadStatus::Loaded));
     QCOMPARE(modLoad::State().MapCount, 1);
-    QCOMPARE(NamesOf(modLoad::State().Maps), QStringList{"Первая"});
-    QCOMPARE(TextOfGrid(modLoad::Current().Cells), TextOfGrid(GridOf(kFullCross)));
+    QCOMPARE(modLoad::State().CurMap, 1);
+    QCOMPARE(NamesOf(modLoad::State().Maps), QStringList{"Другая"});
+
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(int(modLoad::LoadMaps(path).Status), int(LoadStatus::Missing));
+    QCOMPARE(modLoad::State().MapCount, 0);
+    QVERIFY(modLoad::State().Maps.empty());
 }
 
 void tst_Layouts::loadFailureLeavesTableEmpty_data() {
@@ -447,7 +453,6 @@ void tst_Layouts::loadFailureLeavesTableEmpty() {
     QCOMPARE(int(result.Rejected.size()), rejected);
     QVERIFY(modLoad::FailureMessage(result).endsWith(path) || rejected > 0);
     QVERIFY(modLoad::FailureMessage(result).contains("\n" + path));
-    QVERIFY(modLoad::State().MapLoaded);
     QVERIFY(modLoad::State().Maps.empty());
     QCOMPARE(modLoad::State().MapCount, 0);
 }
@@ -466,7 +471,9 @@ void tst_Layouts::unreadableFileIsReported() {
 }
 
 void tst_Layouts::mapsPathIsBesideExecutable() {
-    QCOMPARE(modLoad::MapsPath(), QCoreApplication::applicationDirPath() + "/Hoplet.dat");
+    // The kernel's own word for where this executable lies, links resolved.
+    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    QCOMPARE(modLoad::MapsPath(), QFileInfo(executable).absolutePath() + "/Hoplet.dat");
 }
 
 void tst_Layouts::olderEditorsFileLoads() {

@@ -90,7 +90,7 @@ private:
                 m_fault = QStringLiteral("no drag from a shown marble at %1").arg(j.From);
                 return false;
             }
-            const board::Outcome outcome = m_board.DropOnHole(j.From, j.To, board::EndRules{});
+            const board::Outcome outcome = m_board.DropOnHole(j.To, board::EndRules{});
             if (outcome == board::Outcome::PutBack) {
                 m_fault = QStringLiteral("legal jump %1 -> %2 put back").arg(j.From).arg(j.To);
                 return false;

@@ -11,6 +11,7 @@
 #include "media/Rules.h"
 #include "media/frmAbout.h"
 #include "tests/CaptionFit.h"
+#include "tests/WidgetTestMain.h"
 
 namespace {
 
@@ -258,5 +259,5 @@ void tst_frmAbout::rulesOpenAsPlainInformationModalToOwner() {
     QVERIFY(BoxGone());
 }
 
-QTEST_MAIN(tst_frmAbout)
+HOPLET_WIDGET_TEST_MAIN(tst_frmAbout)
 #include "tst_frmAbout.moc"

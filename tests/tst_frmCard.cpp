@@ -4,11 +4,12 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/ProgramWindows.h"
 #include "layouts/frmCard.h"
 #include "layouts/modLoad.h"
 #include "tests/BoardText.h"
 #include "tests/CaptionFit.h"
+#include "tests/LayoutTable.h"
+#include "tests/WidgetTestMain.h"
 
 namespace {
 
@@ -19,19 +20,10 @@ const QStringList kEmpty{"--000--", "--000--", "0000000", "0000000",
 
 /// The table as the loader leaves it: three layouts in file order, `curMap` current.
 void FillTable(int curMap) {
-    modLoad::Table& table = modLoad::State();
-    table = {};
-    const std::pair<const char*, const QStringList*> maps[] = {
-        {"Классика", &testing::kFullCross}, {"Угол", &kCorner}, {"Пусто", &kEmpty}};
-    for (const auto& [name, lines] : maps) {
-        modLoad::MapRec rec;
-        rec.Name = QString::fromUtf8(name);
-        rec.Cells = testing::GridOf(*lines);
-        table.Maps.push_back(rec);
-    }
-    table.MapCount = static_cast<int32_t>(table.Maps.size());
-    table.CurMap = curMap;
-    table.MapLoaded = true;
+    testing::SetLayouts({{QStringLiteral("Классика"), testing::kFullCross},
+                         {QStringLiteral("Угол"), kCorner},
+                         {QStringLiteral("Пусто"), kEmpty}},
+                        curMap);
 }
 
 /// Empty when every pixel of the preview is blue exactly on the layout's marbles, else white.
@@ -105,7 +97,7 @@ private Q_SLOTS:
     void secondOpenRaisesTheSameWindowUnchanged();
     void escAndEnterPressNeitherButton_data();
     void escAndEnterPressNeitherButton();
-    void isAParentlessToolWindowTheProgramCounts();
+    void isAParentlessToolWindowThatKeepsTheRunGoing();
     void controlsSitWhereDesigned_data();
     void controlsSitWhereDesigned();
     void captionsFitTheirControls();
@@ -238,11 +230,11 @@ void tst_frmCard::escAndEnterPressNeitherButton() {
     QCOMPARE(m_newGames, 0);
 }
 
-void tst_frmCard::isAParentlessToolWindowTheProgramCounts() {
-    // It may outlive the main window, so it has no parent, no task-bar entry, and is counted.
-    const int before = programWindows::OpenCount();
+void tst_frmCard::isAParentlessToolWindowThatKeepsTheRunGoing() {
+    // It may outlive the main window, so it has no parent, no task-bar entry, and the run
+    // goes on while it is open.
     frmCard* card = OpenCard();
-    QCOMPARE(programWindows::OpenCount(), before + 1);
+    QVERIFY(card->testAttribute(Qt::WA_QuitOnClose));
     QVERIFY(!card->parentWidget());
     QCOMPARE(card->windowType(), Qt::Tool);
     QVERIFY(card->windowFlags().testFlag(Qt::WindowCloseButtonHint));
@@ -256,7 +248,6 @@ void tst_frmCard::isAParentlessToolWindowTheProgramCounts() {
     }
     card->close();
     QVERIFY(CardGone());
-    QCOMPARE(programWindows::OpenCount(), before);
 }
 
 void tst_frmCard::controlsSitWhereDesigned_data() {
@@ -281,5 +272,5 @@ void tst_frmCard::captionsFitTheirControls() {
     QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join(QStringLiteral("; "))));
 }
 
-QTEST_MAIN(tst_frmCard)
+HOPLET_WIDGET_TEST_MAIN(tst_frmCard)
 #include "tst_frmCard.moc"

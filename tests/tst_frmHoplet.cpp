@@ -11,6 +11,7 @@
 #include "app/frmHoplet.h"
 #include "settings/frmRecord.h"
 #include "tests/MainWindowFixture.h"
+#include "tests/WidgetTestMain.h"
 
 using testing::Cell;
 using testing::MainWindow;
@@ -221,14 +222,11 @@ void tst_frmHoplet::validDragMakesTheMove() {
 }
 
 void tst_frmHoplet::invalidDropPutsMarbleBack_data() {
+    // The jump rules are the core's, tested there; one of them proves the wiring here, the other
+    // rows are what only the window decides: which picture lies under the pointer.
     QTest::addColumn<QPoint>("to");
-    const QStringList sparse{"--000--", "--000--", "0000000", "0011100",
-                             "0001000", "--000--", "--000--"};
     QTest::newRow("own hole") << MainWindow::CentreOf(Cell(3, 2));
     QTest::newRow("diagonal") << MainWindow::CentreOf(Cell(5, 4));
-    QTest::newRow("one cell") << MainWindow::CentreOf(Cell(2, 2));
-    QTest::newRow("three cells") << MainWindow::CentreOf(Cell(3, 5));
-    QTest::newRow("over an empty cell") << MainWindow::CentreOf(Cell(1, 2));
     QTest::newRow("onto a marble") << MainWindow::CentreOf(Cell(3, 3));
     // Two cells away, but in the gap beside the hole: background, no snapping.
     QTest::newRow("gap beside the target")
@@ -448,7 +446,6 @@ void tst_frmHoplet::lossAnnouncedWhenAsked() {
     m.window->tmrLose_Timer();
     QVERIFY(m.window->lblLOSE->isHidden());
     QCOMPARE(TextOf(m.window->Board()), kTwoOffCentre);
-    QVERIFY(QApplication::topLevelWidgets().count() >= 1);
     for (QWidget* w : QApplication::topLevelWidgets())
         QVERIFY(!qobject_cast<frmRecord*>(w));  // a loss never reaches the record
 }
@@ -562,5 +559,5 @@ void tst_frmHoplet::exitPictureClosesOnItsOwnClick() {
     QCOMPARE(m.store->writes, QStringList({"MinTime", "RecName"}));
 }
 
-QTEST_MAIN(tst_frmHoplet)
+HOPLET_WIDGET_TEST_MAIN(tst_frmHoplet)
 #include "tst_frmHoplet.moc"

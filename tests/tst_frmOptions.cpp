@@ -9,6 +9,7 @@
 #include "settings/frmOptions.h"
 #include "settings/frmRecord.h"
 #include "tests/CaptionFit.h"
+#include "tests/WidgetTestMain.h"
 
 namespace {
 
@@ -272,5 +273,5 @@ void tst_frmOptions::captionsFitTheirControls() {
     QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join(QStringLiteral("; "))));
 }
 
-QTEST_MAIN(tst_frmOptions)
+HOPLET_WIDGET_TEST_MAIN(tst_frmOptions)
 #include "tst_frmOptions.moc"

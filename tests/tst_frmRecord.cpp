@@ -7,10 +7,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/ProgramWindows.h"
 #include "settings/Options.h"
 #include "settings/frmRecord.h"
 #include "tests/CaptionFit.h"
+#include "tests/WidgetTestMain.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ private Q_SLOTS:
     void enterAndEscDoNothing();
     void secondRecordShowsTheSameWindowWithItsText();
     void nameConfirmedAfterMainWindowIsStored();
-    void isAParentlessToolWindowTheProgramCounts();
+    void isAParentlessToolWindowThatKeepsTheRunGoing();
     void controlsSitWhereDesigned_data();
     void controlsSitWhereDesigned();
     void captionsFitTheirControls();
@@ -190,13 +190,12 @@ void tst_frmRecord::nameConfirmedAfterMainWindowIsStored() {
     QCOMPARE(m_store->m_values.size(), 1);
 }
 
-void tst_frmRecord::isAParentlessToolWindowTheProgramCounts() {
-    // It may outlive the main window, so it has no parent, no task-bar entry, and is counted.
-    const int before = programWindows::OpenCount();
+void tst_frmRecord::isAParentlessToolWindowThatKeepsTheRunGoing() {
+    // It may outlive the main window, so it has no parent, no task-bar entry, and the run
+    // goes on while it is open; a second call shows the same window.
     frmRecord* w = Show();
-    QCOMPARE(programWindows::OpenCount(), before + 1);
-    Show();
-    QCOMPARE(programWindows::OpenCount(), before + 1);
+    QCOMPARE(Show(), w);
+    QVERIFY(w->testAttribute(Qt::WA_QuitOnClose));
     QVERIFY(!w->parentWidget());
     QCOMPARE(w->windowType(), Qt::Tool);
     QVERIFY(w->windowFlags().testFlag(Qt::WindowCloseButtonHint));
@@ -208,7 +207,6 @@ void tst_frmRecord::isAParentlessToolWindowTheProgramCounts() {
     QVERIFY(!w->Command1->isDefault());
     w->close();
     QVERIFY(WindowGone());
-    QCOMPARE(programWindows::OpenCount(), before);
 }
 
 void tst_frmRecord::controlsSitWhereDesigned_data() {
@@ -232,5 +230,5 @@ void tst_frmRecord::captionsFitTheirControls() {
     QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join(QStringLiteral("; "))));
 }
 
-QTEST_MAIN(tst_frmRecord)
+HOPLET_WIDGET_TEST_MAIN(tst_frmRecord)
 #include "tst_frmRecord.moc"

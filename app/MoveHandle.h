@@ -1,0 +1,20 @@
+// The move handle: the red arrow that moves its window while the left button drags it.
+#pragma once
+
+#include "app/Pictures.h"
+
+class MoveHandle : public pictures::ImageWidget {
+public:
+    explicit MoveHandle(QWidget* parent);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    /// Where in the handle the left button went down; the window follows the global pointer
+    /// so that this point stays under it.
+    qreal DownX = 0;
+    qreal DownY = 0;
+};
