@@ -6,7 +6,7 @@ set -euo pipefail
 run_packages=(build-essential cmake ninja-build qt6-base-dev qt6-svg-dev libqt6svg6
     libsdl2-mixer-dev fonts-dejavu-core)
 test_packages=(xvfb xdotool imagemagick x11-utils sox pulseaudio pulseaudio-utils
-    clang-14 libclang-rt-14-dev util-linux libxdamage-dev)
+    clang-14 libclang-rt-14-dev util-linux libxdamage-dev clang-format clang-tidy)
 
 # The real-window tests: pixels read by python3, a Russian keyboard, a small X client.
 test_packages+=(python3 x11-xkb-utils libx11-dev)
