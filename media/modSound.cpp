@@ -107,23 +107,23 @@ private:
 }  // namespace
 
 struct Player::Worker {
-    explicit Worker(std::chrono::milliseconds idle) : idleRelease(idle) {}
+    explicit Worker(std::chrono::milliseconds idle) : m_idleRelease(idle) {}
 
-    const std::chrono::milliseconds idleRelease;
+    const std::chrono::milliseconds m_idleRelease;
 
     // Shared with the callers, under the mutex.
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::optional<Pending> pending;
-    bool stopping = false;
-    std::thread thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::optional<Pending> m_pending;
+    bool m_stopping = false;
+    std::thread m_thread;
 
     // The worker's own: the library, the device and the loaded cues. A null chunk marks a file
     // that could not be loaded: it stays silent while the device is open rather than being read
     // again at every move.
-    Device device = Device::Untried;
-    Audio audio;
-    std::map<std::string, Mix_Chunk*> chunks;
+    Device m_device = Device::Untried;
+    Audio m_audio;
+    std::map<std::string, Mix_Chunk*> m_chunks;
 
     void Run();
     bool OpenDevice();
@@ -135,25 +135,25 @@ struct Player::Worker {
 void Player::Worker::Run() {
     using Clock = std::chrono::steady_clock;
     Clock::time_point idleFrom{};
-    std::unique_lock lock(mutex);
+    std::unique_lock lock(m_mutex);
     for (;;) {
-        const auto due = [this] { return pending.has_value() || stopping; };
-        if (device != Device::Open) {
+        const auto due = [this] { return m_pending.has_value() || m_stopping; };
+        if (m_device != Device::Open) {
             // At rest: blocked until the next cue, with no timer and no polling.
-            wake.wait(lock, due);
-        } else if (!wake.wait_until(lock, idleFrom + idleRelease, due)) {
+            m_wake.wait(lock, due);
+        } else if (!m_wake.wait_until(lock, idleFrom + m_idleRelease, due)) {
             lock.unlock();
             // A cue longer than the wait is never cut short: wait again.
-            if (audio.Playing(kChannel))
+            if (m_audio.Playing(kChannel))
                 idleFrom = Clock::now();
             else
                 Release();
             lock.lock();
             continue;
         }
-        if (stopping) break;
-        Pending cue = std::move(*pending);
-        pending.reset();
+        if (m_stopping) break;
+        Pending cue = std::move(*m_pending);
+        m_pending.reset();
         lock.unlock();
         cue.outcome.set_value(PlayNow(cue.path));
         idleFrom = Clock::now();
@@ -162,14 +162,14 @@ void Player::Worker::Run() {
     lock.unlock();
     Release();
     // The library keeps its error texts per thread and frees them only for threads of its own.
-    if (audio.TLSCleanup) audio.TLSCleanup();
+    if (m_audio.TLSCleanup) m_audio.TLSCleanup();
 }
 
 bool Player::Worker::OpenDevice() {
-    if (device != Device::Untried) return device == Device::Open;
+    if (m_device != Device::Untried) return m_device == Device::Open;
     // No device now means none until shutdown: trying again at every cue would only stall.
-    device = Device::Unavailable;
-    Audio& a = audio;
+    m_device = Device::Unavailable;
+    Audio& a = m_audio;
     if (!LoadAudio(a)) return false;
     // Left to itself the library would catch SIGINT and SIGTERM, and the program would no
     // longer end when the session asks it to.
@@ -182,15 +182,15 @@ bool Player::Worker::OpenDevice() {
     }
     // One channel, so a new cue cuts off the one still playing.
     a.AllocateChannels(1);
-    device = Device::Open;
+    m_device = Device::Open;
     return true;
 }
 
 Mix_Chunk* Player::Worker::ChunkFor(const std::string& path) {
-    const auto found = chunks.find(path);
-    if (found != chunks.end()) return found->second;
-    Mix_Chunk* chunk = audio.LoadWAV(path.c_str());
-    chunks.emplace(path, chunk);
+    const auto found = m_chunks.find(path);
+    if (found != m_chunks.end()) return found->second;
+    Mix_Chunk* chunk = m_audio.LoadWAV(path.c_str());
+    m_chunks.emplace(path, chunk);
     return chunk;
 }
 
@@ -198,22 +198,22 @@ Cue Player::Worker::PlayNow(const std::string& path) {
     if (!OpenDevice()) return Cue::Silent;
     Mix_Chunk* chunk = ChunkFor(path);
     if (!chunk) return Cue::Silent;
-    audio.HaltChannel(kChannel);
-    return audio.PlayChannel(kChannel, chunk, 0) == kChannel ? Cue::Played : Cue::Silent;
+    m_audio.HaltChannel(kChannel);
+    return m_audio.PlayChannel(kChannel, chunk, 0) == kChannel ? Cue::Played : Cue::Silent;
 }
 
 /// Frees the cues and lets the device go; the next cue opens it afresh.
 void Player::Worker::Release() {
-    if (device == Device::Open) {
-        const Audio& a = audio;
+    if (m_device == Device::Open) {
+        const Audio& a = m_audio;
         a.HaltChannel(-1);
-        for (const auto& [path, chunk] : chunks)
+        for (const auto& [path, chunk] : m_chunks)
             if (chunk) a.FreeChunk(chunk);
         a.CloseAudio();
         a.QuitSubSystem(SDL_INIT_AUDIO);
     }
-    chunks.clear();
-    device = Device::Untried;
+    m_chunks.clear();
+    m_device = Device::Untried;
 }
 
 Player::Player(std::chrono::milliseconds idleRelease)
@@ -228,15 +228,15 @@ std::future<Cue> Player::Play(const QString& path) {
     std::future<Cue> outcome = cue.outcome.get_future();
     std::optional<Pending> replaced;
     {
-        std::lock_guard lock(m_worker->mutex);
-        if (m_worker->pending) replaced = std::move(m_worker->pending);
-        m_worker->pending = std::move(cue);
-        if (!m_worker->thread.joinable()) {
+        std::lock_guard lock(m_worker->m_mutex);
+        if (m_worker->m_pending) replaced = std::move(m_worker->m_pending);
+        m_worker->m_pending = std::move(cue);
+        if (!m_worker->m_thread.joinable()) {
             const SessionSignalsBlocked blocked;
-            m_worker->thread = std::thread([worker = m_worker.get()] { worker->Run(); });
+            m_worker->m_thread = std::thread([worker = m_worker.get()] { worker->Run(); });
         }
     }
-    m_worker->wake.notify_one();
+    m_worker->m_wake.notify_one();
     // A cue not yet started when the next one comes would only be cut off at once.
     if (replaced) replaced->outcome.set_value(Cue::Skipped);
     return outcome;
@@ -246,16 +246,16 @@ void Player::Shutdown() {
     std::thread worker;
     std::optional<Pending> dropped;
     {
-        std::lock_guard lock(m_worker->mutex);
-        if (!m_worker->thread.joinable()) return;
-        m_worker->stopping = true;
-        dropped = std::move(m_worker->pending);
-        m_worker->pending.reset();
-        worker = std::move(m_worker->thread);
+        std::lock_guard lock(m_worker->m_mutex);
+        if (!m_worker->m_thread.joinable()) return;
+        m_worker->m_stopping = true;
+        dropped = std::move(m_worker->m_pending);
+        m_worker->m_pending.reset();
+        worker = std::move(m_worker->m_thread);
     }
-    m_worker->wake.notify_one();
+    m_worker->m_wake.notify_one();
     worker.join();
-    m_worker->stopping = false;
+    m_worker->m_stopping = false;
     if (dropped) dropped->outcome.set_value(Cue::Skipped);
 }
 
