@@ -179,7 +179,7 @@ private:
 
     QString m_root;
     QProcessEnvironment m_env;
-    qint64 m_pid = 0;
+    pid_t m_pid = 0;
 };
 
 void Print(const char* what, std::vector<double>& us) {

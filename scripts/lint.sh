@@ -34,7 +34,7 @@ PY
     trap 'rm -f "$log"' EXIT
     status=0
     printf '%s\n' "${files[@]}" |
-        xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet >"$log" 2>&1 || status=$?
+        xargs -P "${HOPLET_JOBS:-$(nproc)}" -n 1 clang-tidy -p "$build" --quiet >"$log" 2>&1 || status=$?
     # clang-tidy counts the warnings it hid in system headers on stderr: only findings matter.
     grep -v -E '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$|^Suppressed [0-9]+ warnings|^Use -header-filter|^Use -system-headers' "$log" || true
     [ "$status" -eq 0 ] || { echo "clang-tidy: findings above" >&2; exit 1; }
