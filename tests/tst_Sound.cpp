@@ -77,15 +77,21 @@ QStringList Threads() {
     return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
 }
 
+/// A line of a thread's status, such as "SigBlk".
+QByteArray ThreadStatus(const QString& tid, const char* field) {
+    QFile status("/proc/self/task/" + tid + "/status");
+    if (!status.open(QIODevice::ReadOnly)) return {};
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(prefix)) return line.mid(prefix.size()).trimmed();
+    return {};
+}
+
 /// How often each thread not named in OLD has gone to sleep and been woken since it started.
 QMap<QString, QByteArray> Wakeups(const QStringList& old) {
     QMap<QString, QByteArray> wakeups;
     for (const QString& tid : Threads()) {
-        if (old.contains(tid)) continue;
-        QFile status("/proc/self/task/" + tid + "/status");
-        if (!status.open(QIODevice::ReadOnly)) continue;
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("voluntary_ctxt_switches:")) wakeups[tid] = line.mid(24).trimmed();
+        if (!old.contains(tid)) wakeups[tid] = ThreadStatus(tid, "voluntary_ctxt_switches");
     }
     return wakeups;
 }
@@ -159,6 +165,7 @@ private Q_SLOTS:
     void shutdownIsSafeTwiceAndSoundComesBack();
     void idleDeviceIsLetGoButNeverMidCue();
     void restingWorkerNeverWakes();
+    void sessionSignalsReachTheInterfaceThread();
     void sigtermStillEndsTheRun_data();
     void sigtermStillEndsTheRun();
 
@@ -337,6 +344,24 @@ void tst_Sound::restingWorkerNeverWakes() {
     QThread::msleep(3 * static_cast<unsigned long>(kShortIdle.count()));
     QCOMPARE(Wakeups(before), resting);
     QCOMPARE(Outcome(player.Play(File("short.wav"))), "played");
+}
+
+void tst_Sound::sessionSignalsReachTheInterfaceThread() {
+    // The worker and the library's threads block what the session sends, so a handler of the
+    // program's runs on the interface thread, never in the middle of the audio library.
+    const QStringList before = Threads();
+    modSound::Player player;
+    QCOMPARE(Outcome(player.Play(File("long.wav"))), "played");
+    QStringList started = Threads();
+    for (const QString& tid : before) started.removeOne(tid);
+    QVERIFY(!started.isEmpty());
+    for (const QString& tid : started) {
+        bool valid = false;
+        const qulonglong blocked = ThreadStatus(tid, "SigBlk").toULongLong(&valid, 16);
+        QVERIFY(valid);
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+            QVERIFY2(blocked & (1ULL << (signal - 1)), qPrintable("thread " + tid));
+    }
 }
 
 void tst_Sound::sigtermStillEndsTheRun_data() {
