@@ -21,6 +21,7 @@ void ShowMessage(QMessageBox::Icon icon, const QString& text, QWidget* owner = n
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral(HOPLET_APP_ID));
     look::ApplyDesignFont();
 
     // Before any board shows: a layouts failure ends the run without touching the settings.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing the game need, when missing.
-# Usage: scripts/deps.sh run|test
+# Usage: scripts/deps.sh run|package|test
 set -euo pipefail
 
 run_packages=(build-essential cmake ninja-build qt6-base-dev qt6-svg-dev libqt6svg6
@@ -11,8 +11,15 @@ test_packages=(xvfb xdotool imagemagick x11-utils sox pulseaudio pulseaudio-util
 # The real-window tests: pixels read by python3, a Russian keyboard, a small X client.
 test_packages+=(python3 x11-xkb-utils libx11-dev)
 
+# The Debian package: Debian's build tools, and the checkers its test runs on what it holds.
+package_packages=(debhelper dpkg-dev fakeroot)
+test_packages+=("${package_packages[@]}" lintian desktop-file-utils appstream)
+
 wanted=("${run_packages[@]}")
-if [ "${1:-run}" = test ]; then wanted+=("${test_packages[@]}"); fi
+case "${1:-run}" in
+    package) wanted+=("${package_packages[@]}") ;;
+    test) wanted+=("${test_packages[@]}") ;;
+esac
 
 missing=()
 for p in "${wanted[@]}"; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installed program: `cmake --install` into a temporary prefix gives the program folder with
-# its data, a launcher on bin/, the desktop entry and the icons; the launcher, started from
-# another folder, shows the board and ends cleanly. A broken layout is left out with one warning.
+# its data, a launcher on bin/, the desktop entry, the icons, the AppStream metadata and the
+# manual page; the desktop entry's command, started from another folder, shows the board and
+# ends cleanly. A broken layout is left out with one warning.
 # Without its layouts file it says so and ends with a failure status, showing no board and
 # writing no settings.
 # Usage: x11_install.sh PATH-TO-hoplet (in its build tree)
@@ -12,23 +13,26 @@ BUILD=$(dirname "$GAME")
 P=$T/prefix
 cmake --install "$BUILD" --prefix "$P" >"$T/install.log" 2>&1 || Fail "install failed: $(tail -n 5 "$T/install.log")"
 
+APP_ID=io.github.hoplet.Hoplet
 for f in lib/hoplet/hoplet lib/hoplet/Hoplet.dat lib/hoplet/Drop.wav lib/hoplet/APPLAUSE.wav \
-    lib/hoplet/LOSE.wav share/applications/hoplet.desktop \
-    share/icons/hicolor/scalable/apps/hoplet.svg; do
+    lib/hoplet/LOSE.wav share/applications/$APP_ID.desktop \
+    share/icons/hicolor/scalable/apps/$APP_ID.svg share/metainfo/$APP_ID.metainfo.xml \
+    share/man/man6/hoplet.6; do
     [ -s "$P/$f" ] || Fail "installed tree lacks $f"
 done
 bash "$(dirname "$0")/../sound_not_linked.sh" "$P/lib/hoplet/hoplet" >>"$T/install.log" 2>&1 ||
     Fail "the installed program links the audio libraries: $(tail -n 2 "$T/install.log")"
 [ -L "$P/bin/hoplet" ] && [ -x "$P/bin/hoplet" ] || Fail "no launcher at bin/hoplet"
 for size in 32 64 128; do
-    icon=$P/share/icons/hicolor/${size}x$size/apps/hoplet.png
+    icon=$P/share/icons/hicolor/${size}x$size/apps/$APP_ID.png
     [ -s "$icon" ] || Fail "no $size px icon"
     got=$(identify -format '%wx%h' "$icon" 2>/dev/null) || got=$("$PYTHON" -c "
 import struct,sys; d=open(sys.argv[1],'rb').read(24); print('%dx%d' % struct.unpack('>II', d[16:24]))" "$icon")
     [ "$got" = "${size}x$size" ] || Fail "the $size px icon is $got"
 done
-desktop=$P/share/applications/hoplet.desktop
-for line in 'Name=Хоплет' 'Exec=hoplet' 'Icon=hoplet' 'Categories=Game;LogicGame;'; do
+desktop=$P/share/applications/$APP_ID.desktop
+for line in 'Name=Hoplet' 'Name[ru]=Хоплет' "Exec=$P/bin/hoplet" "Icon=$APP_ID" \
+    'Categories=Game;LogicGame;'; do
     grep -qxF "$line" "$desktop" || Fail "desktop entry lacks '$line'"
 done
 grep -q '^Comment=' "$desktop" && grep -q '^Comment\[ru\]=' "$desktop" ||
@@ -36,13 +40,16 @@ grep -q '^Comment=' "$desktop" && grep -q '^Comment\[ru\]=' "$desktop" ||
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$desktop" || Fail "desktop entry does not validate"
 fi
+if command -v appstreamcli >/dev/null; then
+    appstreamcli validate-tree --no-net "$P" >"$T/appstream.log" 2>&1 ||
+        Fail "the AppStream metadata does not validate: $(cat "$T/appstream.log")"
+fi
 
 StartX 1024x768x24
-# From another folder, through the launcher on the PATH.
+# From another folder, through the desktop entry's command, the launcher link.
 mkdir "$T/elsewhere"
 cd "$T/elsewhere"
-PATH=$P/bin:$PATH
-StartGame hoplet
+StartGame "$P/bin/hoplet"
 Geometry
 WaitBoard "$FULL_BOARD" || Fail "the installed program shows $BOARD, not the shipped first layout"
 Click $((336 + 3 + 16)) $((72 + 40 + 16))
@@ -55,7 +62,7 @@ Note "installed program ran from $T/elsewhere and ended with status 0"
 printf '%s\n' 'MAP: Сломанная' '--111--' '--1x1--' '1111111' '1110111' '1111111' '--111--' \
     '--111--' 'MAP: Целая' '--111--' '--111--' '1111111' '1110111' '1111111' '--111--' \
     '--111--' >"$P/lib/hoplet/Hoplet.dat"
-StartGame hoplet
+StartGame "$P/bin/hoplet"
 # Two windows of that name: the board (470 x 470) and the warning.
 main= warning=
 for ((i = 0; i < 100; i++)); do
