@@ -3,9 +3,10 @@
 # (unit, headless widget and real-window tests), the sanitizer build of the tests, clang-tidy,
 # and a bounded fuzzing run of the parser. A failing stage does not stop the later ones; the
 # closing line counts every test and check, and the status is non-zero if any failed.
+# HOPLET_JOBS caps the parallel jobs (default: one per processor).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc)
+jobs=${HOPLET_JOBS:-$(nproc)}
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 "$root/scripts/deps.sh" test
