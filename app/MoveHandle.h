@@ -17,4 +17,6 @@ private:
     /// so that this point stays under it.
     qreal DownX = 0;
     qreal DownY = 0;
+    /// The compositor moves the window for this press (see platform::WindowsPlaceThemselves).
+    bool m_systemMove = false;
 };

@@ -25,6 +25,7 @@
 #include "settings/Options.h"
 #include "settings/frmOptions.h"
 #include "settings/frmRecord.h"
+#include "widgets/Platform.h"
 
 using board::Outcome;
 using pictures::Picture;
@@ -81,6 +82,10 @@ frmHoplet::frmHoplet(Services services)
     // the pictures scale together.
     setFixedSize(kWindowSize, kWindowSize);
     setMask(QRegion(kShapeRect, QRegion::Ellipse));
+    // A mask clips the drawing only where the window system honours it for the eye too (X11);
+    // on Wayland it is only the input region. Translucent, and painted inside the mask alone,
+    // the window is round everywhere, and looks the same on X11.
+    setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     setWindowIcon(pictures::MarbleIcon());
 
@@ -132,9 +137,11 @@ void frmHoplet::BuildMenu() {
     connect(mnuRedo, &QAction::triggered, this, &frmHoplet::RedoMove);
     connect(mnuUndo, &QAction::triggered, this, &frmHoplet::UndoMove);
     connect(mnuSelCrt, &QAction::triggered, this, [this] {
-        frmCard::Open([window = QPointer<frmHoplet>(this)] {
-            if (window) window->NewGame();
-        });
+        frmCard::Open(
+            [window = QPointer<frmHoplet>(this)] {
+                if (window) window->NewGame();
+            },
+            this);
     });
     connect(mnuOpt, &QAction::triggered, this, [this] { frmOptions::Open(this); });
     connect(mnuExit, &QAction::triggered, this, &QWidget::close);
@@ -217,6 +224,7 @@ void frmHoplet::RepaintChanges() {
 void frmHoplet::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect dirty = event->rect();
+    if (!WithinEllipse(dirty, QRectF(kShapeRect))) painter.setClipRegion(event->region() & mask());
     painter.fillRect(dirty, kBackground);
     painter.setRenderHint(QPainter::Antialiasing);
     // The ring's stroke lies inside its bounds, on the window's circular edge; a repaint of
@@ -279,8 +287,10 @@ void frmHoplet::mouseMoveEvent(QMouseEvent* event) {
 
 void frmHoplet::mouseReleaseEvent(QMouseEvent* event) {
     if (!m_dragging || event->button() != Qt::LeftButton) return;
-    // Find the target before the source shows again, or the source would be hit.
-    const Hit hit = HitTest(event->position().toPoint());
+    // Find the target before the source shows again, or the source would be hit. Where another
+    // window of the program lies over the board, the hole beneath is hidden: nobody handles it.
+    const Hit hit =
+        OnTop(event->globalPosition().toPoint()) ? HitTest(event->position().toPoint()) : Hit{};
     EndDrag();
     switch (hit.kind) {
         case HitKind::Outside:
@@ -297,10 +307,15 @@ void frmHoplet::mouseReleaseEvent(QMouseEvent* event) {
     Sync();
 }
 
+bool frmHoplet::OnTop(QPoint globalPos) const {
+    // A Wayland client is not told where its windows lie: there the window trusts the point.
+    return !platform::WindowPlacesKnown() || QApplication::topLevelAt(globalPos) == this;
+}
+
 void frmHoplet::BeginDrag(int16_t cell) {
     if (!m_board.StartDrag(cell)) return;
     m_dragging = true;
-    grabMouse();
+    if (platform::PointerGrabAllowed()) grabMouse();
     // The marble follows the pointer, also outside the window.
     QApplication::setOverrideCursor(
         QCursor(pictures::Pixmap(Picture::Marble, devicePixelRatioF())));
@@ -310,7 +325,7 @@ void frmHoplet::BeginDrag(int16_t cell) {
 void frmHoplet::EndDrag() {
     if (!m_dragging) return;
     m_dragging = false;
-    releaseMouse();
+    if (platform::PointerGrabAllowed()) releaseMouse();
     QApplication::restoreOverrideCursor();
 }
 

@@ -103,6 +103,8 @@ private:
     void BuildMenu();
     void BuildControls();
     Hit HitTest(QPoint windowPos) const;
+    /// Whether this window itself is the top-level window at a screen point.
+    bool OnTop(QPoint globalPos) const;
     void UndoMove();
     void RedoMove();
     void PlayCue(const QString& path);

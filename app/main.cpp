@@ -34,8 +34,9 @@ int main(int argc, char* argv[]) {
     // The run ends when the last of the main window, the chooser and the name window closes.
     auto* window = new frmHoplet();
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // A Wayland compositor places the window itself; the centring is then only a wish.
     placement::CentreOnScreen(window);
-    window->show();
+    placement::ShowInFront(window);
     if (!maps.Rejected.empty())
         ShowMessage(QMessageBox::Warning, modLoad::WarningMessage(maps.Rejected), window);
 

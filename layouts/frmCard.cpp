@@ -84,20 +84,19 @@ frmCard::frmCard(std::function<void()> newGame)
     connect(Command1, &QPushButton::clicked, this, &QWidget::close);
 }
 
-frmCard* frmCard::Open(std::function<void()> newGame) {
+frmCard* frmCard::Open(std::function<void()> newGame, const QWidget* owner) {
     if (g_open) {
-        g_open->raise();
-        g_open->activateWindow();
+        placement::ShowInFront(g_open);
         return g_open;
     }
     g_open = new frmCard(std::move(newGame));
-    g_open->Load();
+    g_open->Load(owner);
     return g_open;
 }
 
-void frmCard::Load() {
+void frmCard::Load(const QWidget* owner) {
     placement::CentreOnScreen(this);
-    show();
+    placement::ShowOwned(this, owner);
 
     // Everything shown is rebuilt from the layouts table: the window keeps no state of its own.
     const modLoad::Table& table = modLoad::State();

@@ -12,8 +12,9 @@ class frmCard : public QWidget {
 
 public:
     /// One chooser at a time: opens it, or raises the one already open unchanged. `newGame` is
-    /// called on OK; the caller makes it harmless once the main window is gone.
-    static frmCard* Open(std::function<void()> newGame);
+    /// called on OK; the caller makes it harmless once the main window is gone. The chooser
+    /// belongs to `owner` in the window system only (see placement::ShowOwned).
+    static frmCard* Open(std::function<void()> newGame, const QWidget* owner = nullptr);
 
     /// Draws layout n (1-based) in the preview; an n outside the table draws it empty.
     void ShowMap(int n);
@@ -27,7 +28,7 @@ public:
 
 private:
     explicit frmCard(std::function<void()> newGame);
-    void Load();
+    void Load(const QWidget* owner);
     /// The first selected list position, or -1.
     int SelectedPosition() const;
     void List1_Click();

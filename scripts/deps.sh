@@ -5,11 +5,15 @@ set -euo pipefail
 
 run_packages=(build-essential cmake ninja-build qt6-base-dev qt6-svg-dev libqt6svg6
     libsdl2-mixer-dev fonts-dejavu-core)
+# On a Wayland desktop the game runs natively, through Qt's Wayland plugin.
+run_packages+=(qt6-wayland)
 test_packages=(xvfb xdotool imagemagick x11-utils sox pulseaudio pulseaudio-utils
     clang-14 libclang-rt-14-dev util-linux libxdamage-dev clang-format clang-tidy)
 
 # The real-window tests: pixels read by python3, a Russian keyboard, a small X client.
 test_packages+=(python3 x11-xkb-utils libx11-dev)
+# A real window manager, and a real Wayland compositor with its X server.
+test_packages+=(openbox weston xwayland)
 
 # The Debian package: Debian's build tools, and the checkers its test runs on what it holds.
 package_packages=(debhelper dpkg-dev fakeroot)

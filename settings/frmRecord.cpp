@@ -54,9 +54,8 @@ frmRecord* frmRecord::ShowRecord(std::shared_ptr<settings::SettingsStore> store,
     }
     g_open->m_store = std::move(store);
     g_open->m_mainWindow = mainWindow;
-    g_open->show();
-    g_open->raise();
-    g_open->activateWindow();
+    // Above the main window while both are open, and no task-bar entry of its own.
+    placement::ShowOwned(g_open, mainWindow);
     return g_open;
 }
 

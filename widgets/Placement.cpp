@@ -1,8 +1,10 @@
-// Where a window first appears: centred on the screen, or on the window that owns it.
+// Where a window first appears: centred on the screen, or on the window that owns it; owned by
+// the main window for the window system; in front, with the keyboard focus.
 #include "widgets/Placement.h"
 
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace placement {
 
@@ -29,6 +31,24 @@ void CentreOnOwner(QWidget* window, const QWidget* owner) {
         return;
     }
     CentreAt(window, owner->geometry().center());
+}
+
+void ShowOwned(QWidget* window, const QWidget* owner) {
+    QWindow* ownerWindow = owner && owner->isVisible() ? owner->windowHandle() : nullptr;
+    if (ownerWindow && !window->isVisible()) {
+        window->winId();  // the native window, so that the tie is there when it maps
+        window->windowHandle()->setTransientParent(ownerWindow);
+    }
+    ShowInFront(window);
+    // The window system read the tie as the window mapped. Kept in Qt, it would also take the
+    // window down with its owner and block it with the owner's modal dialogs.
+    if (window->windowHandle()) window->windowHandle()->setTransientParent(nullptr);
+}
+
+void ShowInFront(QWidget* window) {
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 }  // namespace placement

@@ -209,3 +209,37 @@ Peg() { "$PYTHON" "$X11_DIR/peg.py" "$@"; }
 
 # The first layout of the shipped file, as marble (M) or hole (H) per cell of the cross.
 FULL_BOARD=MMMMMMMMMMMMMMMMHMMMMMMMMMMMMMMMM
+
+# MenuItem N: opens the game menu by a click on "Игра" (the main window's WX, WY) and clicks its
+# N-th item (1 "О программе" ... 8 "Выход"): the menu drops below its title, 22 pixels an item.
+MenuItem() {
+    Click 243 30
+    sleep 0.2
+    Click 300 $((50 + 22 * ($1 - 1)))
+}
+
+# WaitNewWindow NAME-REGEX [SECONDS]: like WaitWindow, but never the main window $WIN (the About
+# box bears the main window's title).
+WaitNewWindow() {
+    local limit=$((${2:-10} * 20)) i id
+    for ((i = 0; i < limit; i++)); do
+        for id in $(xdotool search --onlyvisible --name "$1" 2>/dev/null); do
+            if [ "$id" != "$WIN" ]; then
+                echo "$id"
+                return 0
+            fi
+        done
+        sleep 0.05
+    done
+    return 1
+}
+
+# WaitGone WINDOW [SECONDS]: waits until the window is no longer shown.
+WaitGone() {
+    local limit=$((${2:-10} * 20)) i
+    for ((i = 0; i < limit; i++)); do
+        xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable' || return 0
+        sleep 0.05
+    done
+    return 1
+}

@@ -110,6 +110,27 @@ def compare_double(small, large):
     return mixed / (n * n), step_height(small), step_height(large), diff / (3 * n * n)
 
 
+def drawn_outside(shot, before, x0, y0, scale, lighter):
+    """Pixels of the window's square, more than two window pixels outside the shape (the ellipse
+    bounded by (20, 19) and (467, 467)), that differ from the same pixel of a shot taken without
+    the window: each one a piece of the square drawn where the window should be clear. With
+    `lighter`, only pixels lighter than before count: a compositor's shadow beneath the window
+    darkens the desktop there, the board's pale square would lighten it."""
+    cx, cy = x0 + scale * (20 + 447 / 2), y0 + scale * (19 + 448 / 2)
+    a, b = scale * (447 / 2 + 2), scale * (448 / 2 + 2)
+    count = 0
+    for y in range(max(y0, 0), min(y0 + 470 * scale, shot.height)):
+        for x in range(max(x0, 0), min(x0 + 470 * scale, shot.width)):
+            if ((x + 0.5 - cx) / a) ** 2 + ((y + 0.5 - cy) / b) ** 2 <= 1:
+                continue
+            now, then = shot.at(x, y), before.at(x, y)
+            if lighter:
+                count += sum(now) - sum(then) > 24
+            else:
+                count += sum(abs(p - q) for p, q in zip(now, then)) > 24
+    return count
+
+
 def main(argv):
     command, shot = argv[1], Shot(argv[2])
     if command == 'px':
@@ -135,6 +156,12 @@ def main(argv):
         x, y, x2, y2 = (int(a) for a in (argv[3], argv[4], argv[6], argv[7]))
         print('%.2f %.1f %.1f %.2f' % compare_double(crop(shot, x, y, 32),
                                                       crop(Shot(argv[5]), x2, y2, 64)))
+    elif command == 'outside':
+        # outside SHOT BEFORE X Y SCALE [lighter]: how many pixels of the window at screen (X, Y)
+        # are drawn outside its shape (BEFORE: the same screen without the window).
+        x, y, scale = (int(a) for a in argv[4:7])
+        lighter = argv[7:8] == ['lighter']
+        print(drawn_outside(shot, Shot(argv[3]), x, y, scale, lighter))
     else:
         raise SystemExit(f'unknown command {command}')
 

@@ -1,0 +1,187 @@
+# shellcheck shell=bash
+# Shared helpers of the Wayland tests: a private Weston compositor (headless for screenshots, or
+# inside a private Xvfb so that xdotool's pointer reaches it), the game on it, its windows where
+# Weston placed them. Sourced by each test after the real-window tests' own helpers.
+# shellcheck source=../x11/lib.sh
+# shellcheck disable=SC2034  # the variables set here are read by the tests that source this
+source "$(dirname "${BASH_SOURCE[0]}")/../x11/lib.sh"
+WL_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+for tool in weston weston-screenshooter weston-debug convert; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "$TEST_NAME: skipped: $tool is not installed" >&2
+        exit 77
+    fi
+done
+
+# The application id the desktop entry is named after.
+APP_ID=${HOPLET_APP_ID:-io.github.hoplet.Hoplet}
+unset DISPLAY QT_QPA_PLATFORM
+# A plain desktop: one colour, no panel, no animations, nothing that moves on its own.
+cat >"$T/weston.ini" <<'EOF'
+[core]
+idle-time=0
+
+[shell]
+background-color=0xff204060
+panel-position=none
+animation=none
+startup-animation=none
+focus-animation=none
+close-animation=none
+locking=false
+EOF
+
+WESTON_PID=
+XWAYLAND=
+
+# As the real-window tests' own, but the game's output shows without its protocol log.
+Fail() {
+    FAILED=1
+    echo "$TEST_NAME: FAIL: $*" >&2
+    [ -z "${SHOT:-}" ] || echo "last screenshot: $SHOT" >&2
+    if [ -s "$T/game.log" ]; then
+        echo "--- the game's output (its protocol log is in $T/game.log):" >&2
+        GameErrors | tail -n 20 >&2
+    fi
+    exit 1
+}
+
+# StartWeston BACKEND ARGS...: Weston with the pixman renderer on its own socket; BACKEND is
+# headless or x11 (the latter inside the Xvfb of $DISPLAY). With --xwayland among ARGS, XWAYLAND
+# gets the display of its X server.
+StartWeston() {
+    local backend=$1 i
+    shift
+    WAYLAND_DISPLAY='' weston --config="$T/weston.ini" --socket=hoplet-test --debug \
+        --backend="$backend-backend.so" --use-pixman "$@" >"$T/weston.log" 2>&1 &
+    WESTON_PID=$!
+    PIDS+=("$WESTON_PID")
+    for ((i = 0; i < 200; i++)); do
+        [ -S "$XDG_RUNTIME_DIR/hoplet-test" ] && break
+        kill -0 "$WESTON_PID" 2>/dev/null || Fail "weston ended: $(tail -n 5 "$T/weston.log")"
+        sleep 0.02
+    done
+    [ -S "$XDG_RUNTIME_DIR/hoplet-test" ] || Fail "weston made no socket: $(tail -n 5 "$T/weston.log")"
+    export WAYLAND_DISPLAY=hoplet-test
+    XWAYLAND=
+    if [[ " $* " == *" --xwayland "* ]]; then
+        for ((i = 0; i < 200; i++)); do
+            XWAYLAND=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$T/weston.log")
+            [ -n "$XWAYLAND" ] && break
+            sleep 0.02
+        done
+        [ -n "$XWAYLAND" ] || Fail "weston started no X server: $(tail -n 5 "$T/weston.log")"
+    fi
+}
+
+# StopWeston: ends the compositor (and with it every client still connected).
+StopWeston() {
+    [ -n "$WESTON_PID" ] || return 0
+    kill "$WESTON_PID" 2>/dev/null || true
+    wait "$WESTON_PID" 2>/dev/null || true
+    Forget "$WESTON_PID"
+    WESTON_PID=
+}
+
+# StartWaylandGame ENV...: the game as a client of the compositor, its protocol logged, with the
+# given extra environment (QT_QPA_PLATFORM=xcb DISPLAY=... to go through XWayland).
+StartWaylandGame() {
+    : >"$T/game.log"
+    env WAYLAND_DEBUG=client "$@" "$GAME" >>"$T/game.log" 2>&1 &
+    GAME_PID=$!
+    PIDS+=("$GAME_PID")
+}
+
+# StopGame: ends the game if it still runs.
+StopGame() {
+    [ -n "$GAME_PID" ] || return 0
+    kill "$GAME_PID" 2>/dev/null || true
+    wait "$GAME_PID" 2>/dev/null || true
+    Forget "$GAME_PID"
+    GAME_PID=
+}
+
+# Views: "X Y W H TITLE" of each window on the compositor, topmost first.
+Views() { weston-debug scene-graph 2>/dev/null | "$PYTHON" "$WL_DIR/wayland.py" views; }
+
+# WaitView TITLE [SCALE] [SECONDS]: waits for a window of that exact title and sets WX, WY (its
+# top-left corner, in screenshot pixels: compositor pixels times SCALE), WW and WH. A window of
+# the X server comes with a shadow around it that Weston draws; the size the window has in
+# compositor pixels (470 x 470 for the main window) is given in W and H when it is known.
+WaitView() {
+    local title=$1 scale=${2:-1} limit=$((${3:-10} * 20)) i x y w h name
+    for ((i = 0; i < limit; i++)); do
+        while read -r x y w h name; do
+            [ "$name" = "$title" ] || continue
+            if [ -n "${VIEW_SIZE:-}" ] && [ "$w" -gt "$VIEW_SIZE" ]; then
+                # The shadow is as wide on each side.
+                x=$((x + (w - VIEW_SIZE) / 2)) y=$((y + (h - VIEW_SIZE) / 2))
+                w=$VIEW_SIZE h=$VIEW_SIZE
+            fi
+            WX=$((x * scale)) WY=$((y * scale)) WW=$((w * scale)) WH=$((h * scale))
+            return 0
+        done < <(Views)
+        if [ -n "$GAME_PID" ] && ! kill -0 "$GAME_PID" 2>/dev/null; then
+            Fail "the game ended before its window '$title' showed"
+        fi
+        sleep 0.05
+    done
+    Fail "no window '$title' on the compositor within ${3:-10} s: $(Views)"
+}
+
+# TopView: the title of the topmost window.
+TopView() { Views | head -n 1 | cut -d' ' -f5-; }
+
+# WestonShot NAME: a frame of the headless compositor, as a PPM; sets SHOT.
+WestonShot() {
+    local png frames
+    SHOT_NO=$((SHOT_NO + 1))
+    SHOT=$T/$(printf '%02d' "$SHOT_NO")-$1.ppm
+    mkdir -p "$T/frames"
+    rm -f "$T"/frames/*.png
+    (cd "$T/frames" && weston-screenshooter >/dev/null 2>&1) || Fail "weston-screenshooter failed"
+    frames=("$T"/frames/*.png)
+    png=${frames[0]}
+    [ -f "$png" ] || Fail "weston-screenshooter wrote no frame"
+    convert "$png" -depth 8 "$SHOT" || Fail "could not convert $png"
+}
+
+# WaitDesktop: a frame of the empty desktop, once the shell has painted its colour; sets DESKTOP.
+WaitDesktop() {
+    local i
+    for ((i = 0; i < 50; i++)); do
+        WestonShot desktop
+        DESKTOP=$SHOT
+        [ "$(Pixels px "$SHOT" 0 0 500 380 1000 700 | sort -u)" = "32 64 96" ] && return 0
+        sleep 0.05
+    done
+    Fail "the desktop was never painted: $(Pixels px "$SHOT" 0 0)"
+}
+
+# WaitWestonBoard EXPECTED SCALE: polls frames until the board reads EXPECTED.
+WaitWestonBoard() {
+    local i
+    for ((i = 0; i < 30; i++)); do
+        WestonShot board
+        BOARD=$(Board "$2")
+        [ "$BOARD" = "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# GameErrors: the game's output without the protocol log: what a player would see on stderr.
+GameErrors() { grep -Ev '^\[ *[0-9]+\.[0-9]+\] ' "$T/game.log" || true; }
+
+# Sent TITLE REQUEST: how many requests of that name the window TITLE sent.
+Sent() { "$PYTHON" "$WL_DIR/wayland.py" requests "$T/game.log" "$1" "$2"; }
+
+# InputRects TITLE: how many rectangles make the input region of the window TITLE.
+InputRects() { "$PYTHON" "$WL_DIR/wayland.py" input "$T/game.log" "$1"; }
+
+# ParentOf TITLE: the title of the window that TITLE names as its parent, "-" for none.
+ParentOf() { "$PYTHON" "$WL_DIR/wayland.py" parent "$T/game.log" "$1"; }
+
+# Focused TITLE: "yes" when the keyboard entered the window TITLE.
+Focused() { "$PYTHON" "$WL_DIR/wayland.py" focus "$T/game.log" "$1"; }
