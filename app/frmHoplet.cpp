@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -34,6 +35,10 @@ namespace {
 
 const QColor kBackground(255, 255, 192);
 const QColor kBorderColour(0, 0, 255);
+const QColor kKeyCursorColour(0, 0, 0);
+const QColor kKeyPickColour(0, 160, 0);
+/// The keyboard cursor's square lies this far around a cell, inside the gap to the next one.
+constexpr int kKeyCursorMargin = 5;
 constexpr int kAnnouncementMs = 2000;
 
 /// Whether the whole rectangle lies inside the ellipse bounded by `bounds`.
@@ -55,7 +60,10 @@ int64_t SteadyMilliseconds() {
 }
 
 QLabel* MakeAnnouncement(QWidget* parent, const QString& text, const QColor& colour) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
+    // Marked before its text is set: a screen reader speaks it when it shows.
+    accessibility::MarkNotification(label);
+    label->setText(text);
     label->setGeometry(frmHoplet::ToWindow(QRect(96, 184, 297, 33)));
     label->setAlignment(Qt::AlignCenter);
     QFont font = label->font();
@@ -68,6 +76,22 @@ QLabel* MakeAnnouncement(QWidget* parent, const QString& text, const QColor& col
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->hide();
     return label;
+}
+
+QRect KeyCursorRect(int i) {
+    return frmHoplet::CellRect(i).adjusted(-kKeyCursorMargin, -kKeyCursorMargin, kKeyCursorMargin,
+                                           kKeyCursorMargin);
+}
+
+QString CellLabel(int i) {
+    return QStringLiteral("%1%2").arg(QChar(u'a' + board::Col(i))).arg(board::Row(i) + 1);
+}
+
+/// The counter as a screen reader says it; "%1" is the number shown.
+const QString kMarblesLeftName = QStringLiteral("Осталось фишек: %1");
+
+QString MarblesLeftText(int n) {
+    return kMarblesLeftName.arg(n);
 }
 
 }  // namespace
@@ -91,6 +115,9 @@ frmHoplet::frmHoplet(Services services)
 
     BuildMenu();
     BuildControls();
+    // The board takes the keys: it is the window's only focus.
+    setFocusPolicy(Qt::StrongFocus);
+    setFocus();
 
     const settings::StoredRecord record = settings::ReadRecord(*m_services.Store);
     m_MinTime = record.MinTime;
@@ -158,7 +185,11 @@ void frmHoplet::BuildMenu() {
 }
 
 void frmHoplet::BuildControls() {
-    lblMarblesLeft = new QLabel(QStringLiteral("32"), this);
+    lblMarblesLeft = new QLabel(this);
+    // Named before its first text, which builds its accessible object: a screen reader says
+    // what the number counts.
+    accessibility::SetName(lblMarblesLeft, kMarblesLeftName);
+    lblMarblesLeft->setText(QStringLiteral("32"));
     lblMarblesLeft->resize(17, 17);
     lblMarblesLeft->setAlignment(Qt::AlignCenter);
     QPalette palette = lblMarblesLeft->palette();
@@ -172,6 +203,9 @@ void frmHoplet::BuildControls() {
     imgExit = new pictures::PictureButton(Picture::Exit, this);
     imgExit->move(ToWindow(QRect(336, 72, 32, 32)).topLeft());
     connect(imgExit, &QAbstractButton::clicked, this, &QWidget::close);
+    accessibility::SetName(imgExit, QStringLiteral("Выход"));
+    accessibility::SetName(imgMove, QStringLiteral("Перемещение окна"));
+    m_notice = new accessibility::Notice(this);
 
     lblWon = MakeAnnouncement(this, QStringLiteral("Вы выиграли"), QColor(192, 0, 0));
     lblLOSE = MakeAnnouncement(this, QStringLiteral("Вы проиграли"), QColor(0, 64, 0));
@@ -199,14 +233,20 @@ bool frmHoplet::Announcing() const {
 void frmHoplet::NewGame() {
     if (m_dragging) EndDrag();
     if (modLoad::State().MapCount == 0) return;
+    SetKeyPick(0);
     m_board.NewGame(modLoad::Current().Cells);
     setWindowTitle(QStringLiteral("Хоплет"));
     m_StartTime = m_services.Clock();
     Sync();
+    // The board changed all at once, by a key, the menu or the end of an announcement.
+    if (isVisible())
+        m_notice->Say(QStringLiteral("Новая игра. ") + MarblesLeftText(m_board.MarblesLeft()));
 }
 
 void frmHoplet::Sync() {
     lblMarblesLeft->setText(QString::number(m_board.MarblesLeft()));
+    // A picked marble that undo, redo or a new game took away is picked no more.
+    if (m_keyPick != 0 && !m_board.Marble(m_keyPick)) SetKeyPick(0);
     const board::Point counter = m_board.Counter();
     lblMarblesLeft->move(QPoint(counter.x, counter.y) + kClientOrigin);
     mnuUndo->setEnabled(m_board.UndoEnabled());
@@ -217,6 +257,7 @@ void frmHoplet::Sync() {
 void frmHoplet::RepaintChanges() {
     // Only the cells that changed: a move repaints three cells, not the whole window.
     const std::bitset<board::kCellCount> changed = m_board.TakeChanges();
+    accessibility::CellsChanged(this, changed);
     for (int i = 0; i < board::kCellCount; ++i)
         if (changed.test(i)) update(CellRect(i));
 }
@@ -241,6 +282,15 @@ void frmHoplet::paintEvent(QPaintEvent* event) {
         if (m_board.Hole(i)) pictures::Draw(painter, CellRect(i), Picture::Hole);
         if (m_board.Marble(i)) pictures::Draw(painter, CellRect(i), Picture::Marble);
     }
+    if (!KeyCursorShown()) return;
+    if (m_keyPick != 0 && dirty.intersects(KeyCursorRect(m_keyPick))) {
+        painter.setPen(QPen(kKeyPickColour, 3));
+        painter.drawEllipse(QRectF(CellRect(m_keyPick)).adjusted(-1.5, -1.5, 1.5, 1.5));
+    }
+    if (dirty.intersects(KeyCursorRect(m_keyCursor))) {
+        painter.setPen(QPen(kKeyCursorColour, 2));
+        painter.drawRect(QRectF(KeyCursorRect(m_keyCursor)).adjusted(1, 1, -1, -1));
+    }
 }
 
 frmHoplet::Hit frmHoplet::HitTest(QPoint windowPos) const {
@@ -258,6 +308,7 @@ frmHoplet::Hit frmHoplet::HitTest(QPoint windowPos) const {
 }
 
 void frmHoplet::mousePressEvent(QMouseEvent* event) {
+    HideKeyCursor();
     if (m_dragging) return;  // other buttons are ignored during a drag
     const Hit hit = HitTest(event->position().toPoint());
     if (hit.kind == HitKind::Marble) {
@@ -334,6 +385,177 @@ void frmHoplet::AfterDrop(Outcome outcome) {
     Sync();
     if (outcome == Outcome::Won) WON();
     if (outcome == Outcome::Lost) LOSE();
+}
+
+void frmHoplet::keyPressEvent(QKeyEvent* event) {
+    // F10 in any keyboard layout; the menu's access key works only in a Cyrillic one.
+    if (event->key() == Qt::Key_F10 && (event->modifiers() & ~Qt::KeypadModifier) == 0) {
+        if (!m_dragging) OpenGameMenu();  // a menu opened mid-drag would take the grab away
+        return;
+    }
+    if (!BoardKey(event)) QWidget::keyPressEvent(event);
+}
+
+void frmHoplet::OpenGameMenu() {
+    menuBar->setActiveAction(mnuGame->menuAction());
+    if (!mnuGame->actions().isEmpty()) mnuGame->setActiveAction(mnuGame->actions().first());
+}
+
+bool frmHoplet::BoardKey(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const QKeyCombination combo(modifiers, Qt::Key(event->key()));
+    // The standard sequences, and both redo keys whatever the desktop's key scheme.
+    const bool undo = event->matches(QKeySequence::Undo);
+    const bool redo = event->matches(QKeySequence::Redo) ||
+                      combo == QKeyCombination(Qt::ControlModifier, Qt::Key_Y) ||
+                      combo == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z);
+    int dc = 0, dr = 0;
+    switch (event->key()) {
+        case Qt::Key_Left:
+            dc = -1;
+            break;
+        case Qt::Key_Right:
+            dc = 1;
+            break;
+        case Qt::Key_Up:
+            dr = -1;
+            break;
+        case Qt::Key_Down:
+            dr = 1;
+            break;
+        default:
+            break;
+    }
+    const bool arrow =
+        (dc != 0 || dr != 0) && (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier);
+    const bool pick = (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+                       event->key() == Qt::Key_Enter) &&
+                      modifiers == Qt::NoModifier;
+    const bool escape = event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier;
+    if (!undo && !redo && !arrow && !pick && !escape) return false;
+    // The board is the mouse's during a drag, and has nothing to play during an announcement.
+    if (m_dragging || Announcing()) return true;
+    // A held Space would pick up and put back in turn.
+    if (pick && event->isAutoRepeat()) return true;
+
+    if (!m_keyShown) {
+        m_keyShown = true;
+        UpdateKeyCell(m_keyCursor);
+    }
+    if (undo || redo) {
+        SetKeyPick(0);
+        const int16_t before = m_board.MoveNo();
+        if (undo)
+            UndoMove();
+        else
+            RedoMove();
+        if (m_board.MoveNo() != before)
+            m_notice->Say(
+                (undo ? QStringLiteral("Ход отменён. ") : QStringLiteral("Ход повторён. ")) +
+                MarblesLeftText(m_board.MarblesLeft()));
+    } else if (arrow && modifiers == Qt::ShiftModifier) {
+        // A direct jump of the picked marble, or of the one under the cursor.
+        const int16_t source = m_keyPick != 0 ? m_keyPick : m_keyCursor;
+        const int c = board::Col(source) + 2 * dc, r = board::Row(source) + 2 * dr;
+        const bool onBoard = c >= 0 && c < board::kSide && r >= 0 && r < board::kSide;
+        KeyDrop(source, onBoard ? static_cast<int16_t>(board::CellIndex(r, c)) : int16_t{0});
+    } else if (arrow) {
+        MoveKeyCursor(dc, dr);
+    } else if (pick) {
+        PickOrDrop();
+    } else if (m_keyPick != 0) {
+        const int16_t cell = m_keyPick;
+        SetKeyPick(0);
+        m_notice->Say(QStringLiteral("Фишка %1 осталась на месте").arg(CellLabel(cell)));
+    }
+    return true;
+}
+
+void frmHoplet::MoveKeyCursor(int dc, int dr) {
+    // The corners outside the cross are never entered; at an edge the cursor stays.
+    const int c = board::Col(m_keyCursor) + dc, r = board::Row(m_keyCursor) + dr;
+    if (c < 0 || c >= board::kSide || r < 0 || r >= board::kSide) return;
+    const int16_t next = static_cast<int16_t>(board::CellIndex(r, c));
+    if (!board::IsPlayable(next)) return;
+    UpdateKeyCell(m_keyCursor);
+    m_keyCursor = next;
+    UpdateKeyCell(m_keyCursor);
+    accessibility::CursorMoved(this);
+}
+
+void frmHoplet::PickOrDrop() {
+    if (m_keyPick != 0) {
+        KeyDrop(m_keyPick, m_keyCursor);
+        return;
+    }
+    if (!m_board.Marble(m_keyCursor)) {
+        m_notice->Say(QStringLiteral("Здесь нет фишки"));
+        return;
+    }
+    SetKeyPick(m_keyCursor);
+    m_notice->Say(QStringLiteral("Взята фишка %1").arg(CellLabel(m_keyCursor)));
+}
+
+void frmHoplet::KeyDrop(int16_t source, int16_t target) {
+    SetKeyPick(0);
+    if (!m_board.StartDrag(source)) {
+        Sync();
+        m_notice->Say(QStringLiteral("Здесь нет фишки"));
+        return;
+    }
+    // Where a mouse drop would land: a shown marble, or else the hole; off the board it is the
+    // background.
+    if (!board::IsPlayable(target) || m_board.Marble(target) || !m_board.Hole(target)) {
+        m_board.PutBack();
+        Sync();
+        m_notice->Say(QStringLiteral("Так ходить нельзя"));
+        return;
+    }
+    const Outcome outcome = m_board.DropOnHole(target, settings::Program().Rules());
+    if (outcome != Outcome::PutBack && target != m_keyCursor) {
+        UpdateKeyCell(m_keyCursor);
+        m_keyCursor = target;
+        UpdateKeyCell(m_keyCursor);
+        accessibility::CursorMoved(this);
+    }
+    AfterDrop(outcome);
+    if (outcome == Outcome::Moved) m_notice->Say(MarblesLeftText(m_board.MarblesLeft()));
+    if (outcome == Outcome::PutBack)
+        m_notice->Say(target == source
+                          ? QStringLiteral("Фишка %1 осталась на месте").arg(CellLabel(source))
+                          : QStringLiteral("Так ходить нельзя"));
+}
+
+void frmHoplet::SetKeyPick(int16_t cell) {
+    if (cell == m_keyPick) return;
+    if (m_keyPick != 0) UpdateKeyCell(m_keyPick);
+    m_keyPick = cell;
+    if (m_keyPick != 0) UpdateKeyCell(m_keyPick);
+}
+
+void frmHoplet::HideKeyCursor() {
+    SetKeyPick(0);
+    if (!m_keyShown) return;
+    m_keyShown = false;
+    UpdateKeyCell(m_keyCursor);
+}
+
+void frmHoplet::UpdateKeyCell(int16_t cell) {
+    update(KeyCursorRect(cell));
+}
+
+void frmHoplet::focusInEvent(QFocusEvent* event) {
+    UpdateKeyCell(m_keyCursor);
+    if (m_keyPick != 0) UpdateKeyCell(m_keyPick);
+    // After the toolkit's own focus news of the window: the cell under the cursor has it.
+    QTimer::singleShot(0, this, [this] { accessibility::CursorMoved(this); });
+    QWidget::focusInEvent(event);
+}
+
+void frmHoplet::focusOutEvent(QFocusEvent* event) {
+    UpdateKeyCell(m_keyCursor);
+    if (m_keyPick != 0) UpdateKeyCell(m_keyPick);
+    QWidget::focusOutEvent(event);
 }
 
 void frmHoplet::changeEvent(QEvent* event) {

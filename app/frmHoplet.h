@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/BoardAccessible.h"
 #include "board/Board.h"
 #include "media/modSound.h"
 #include "settings/Record.h"
@@ -22,7 +23,7 @@ class QMenu;
 class QMenuBar;
 class QTimer;
 
-class frmHoplet : public QWidget {
+class frmHoplet : public QWidget, public accessibility::BoardView {
     Q_OBJECT
 
 public:
@@ -52,7 +53,12 @@ public:
     void WON();
     void LOSE();
 
-    const board::Board& Board() const { return m_board; }
+    const board::Board& Board() const override { return m_board; }
+    int16_t KeyCursor() const override { return m_keyCursor; }
+    int16_t KeyPick() const override { return m_keyPick; }
+    /// Whether the keyboard cursor (and a keyboard pick) is drawn.
+    bool KeyCursorShown() const { return m_keyShown && hasFocus(); }
+    QRect CellArea(int i) const override { return CellRect(i); }
     int32_t MinTime() const { return m_MinTime; }
     bool Dragging() const { return m_dragging; }
     bool Announcing() const;
@@ -89,6 +95,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -118,6 +127,17 @@ private:
     /// Mirrors the core into the counter and the menu, and repaints what changed.
     void Sync();
     void RepaintChanges();
+    /// The board's keys; false for a key that is not the board's.
+    bool BoardKey(QKeyEvent* event);
+    void MoveKeyCursor(int dc, int dr);
+    void PickOrDrop();
+    /// A keyboard drop, by the same calls as a mouse drop on the target cell.
+    void KeyDrop(int16_t source, int16_t target);
+    void SetKeyPick(int16_t cell);
+    /// A mouse press: the keyboard's cursor and pick go away.
+    void HideKeyCursor();
+    void UpdateKeyCell(int16_t cell);
+    void OpenGameMenu();
 
     Services m_services;
     board::Board m_board;
@@ -126,4 +146,8 @@ private:
     int64_t m_wonGameStart = 0;  ///< the start of the game being announced as won
     bool m_dragging = false;
     bool m_unloaded = false;
+    int16_t m_keyCursor = board::kCentre;
+    int16_t m_keyPick = 0;
+    bool m_keyShown = false;  ///< a key was pressed on the board since the last mouse press
+    accessibility::Notice* m_notice = nullptr;  ///< spoken feedback on keyboard moves
 };

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "app/BoardAccessible.h"
 #include "app/frmHoplet.h"
 #include "layouts/modLoad.h"
 #include "media/modSound.h"
@@ -21,6 +22,8 @@ void ShowMessage(QMessageBox::Icon icon, const QString& text, QWidget* owner = n
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // Before any widget: a widget keeps its first accessible object.
+    accessibility::InstallFactory();
     QGuiApplication::setDesktopFileName(QStringLiteral(HOPLET_APP_ID));
     look::ApplyDesignFont();
 

@@ -1,6 +1,8 @@
 // The layout chooser: the layouts by name, a small preview of the selected one, OK starts it.
 #include "layouts/frmCard.h"
 
+#include <QAccessible>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPainter>
 #include <QPointer>
@@ -41,6 +43,17 @@ private:
     frmCard* m_card;
 };
 
+/// What a screen reader says of a layout besides its name.
+QString Describe(const board::Grid& cells) {
+    int marbles = 0;
+    for (int i = 0; i < board::kCellCount; ++i)
+        if (board::IsPlayable(i) && cells[board::Col(i)][board::Row(i)]) ++marbles;
+    const bool centre = cells[board::Col(board::kCentre)][board::Row(board::kCentre)];
+    return QStringLiteral("Фишек: %1, центр %2")
+        .arg(marbles)
+        .arg(centre ? QStringLiteral("занят") : QStringLiteral("пуст"));
+}
+
 QPushButton* Button(QWidget* parent, const char* name, const QString& caption, QRect place) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QLatin1String(name));
@@ -70,10 +83,12 @@ frmCard::frmCard(std::function<void()> newGame)
     List1->setGeometry(8, 8, 145, 199);
     // One line per name: the list then lays out in constant time however long it is.
     List1->setUniformItemSizes(true);
+    List1->setAccessibleName(QStringLiteral("Расстановки"));
 
     Picture1 = new Preview(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setGeometry(160, 8, 73, 73);
+    Picture1->setAccessibleName(QStringLiteral("Образец расстановки"));
 
     Command2 = Button(this, "Command2", QStringLiteral("OK"), {160, 88, 73, 25});
     Command1 = Button(this, "Command1", QStringLiteral("Отмена"), {160, 120, 73, 25});
@@ -106,8 +121,25 @@ void frmCard::Load(const QWidget* owner) {
         names << table.Maps[static_cast<size_t>(i)].Name;
     List1->clear();
     List1->addItems(names);  // at once: a file may hold many thousands of layouts
+    // Only a screen reader reads the descriptions: without one they cost nothing.
+    if (QAccessible::isActive()) {
+        const QSignalBlocker quiet(List1->model());
+        for (int i = 0; i < List1->count(); ++i)
+            List1->item(i)->setData(Qt::AccessibleDescriptionRole,
+                                    Describe(table.Maps[static_cast<size_t>(i)].Cells));
+    }
     List1->setCurrentRow(table.CurMap - 1);
     ShowMap(table.CurMap);
+}
+
+void frmCard::keyPressEvent(QKeyEvent* event) {
+    // Neither button is the default, yet Enter presses the one that has the focus.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (focusWidget() == Command1 || focusWidget() == Command2)) {
+        static_cast<QPushButton*>(focusWidget())->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void frmCard::ShowMap(int n) {

@@ -15,6 +15,9 @@ test_packages+=(python3 x11-xkb-utils libx11-dev)
 # A real window manager, and a real Wayland compositor with its X server.
 test_packages+=(openbox weston xwayland)
 
+# The accessibility test: a session bus, the accessibility bus, its reader, a window manager.
+test_packages+=(dbus-x11 at-spi2-core python3-pyatspi openbox)
+
 # The Debian package: Debian's build tools, and the checkers its test runs on what it holds.
 package_packages=(debhelper dpkg-dev fakeroot)
 test_packages+=("${package_packages[@]}" lintian desktop-file-utils appstream)

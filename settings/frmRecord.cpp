@@ -1,6 +1,7 @@
 // The name window: asks the player who just set a best time for a name.
 #include "settings/frmRecord.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,6 +31,8 @@ frmRecord::frmRecord()
     Text1 = new QLineEdit(settings::DefaultRecName(), this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setGeometry(8, 32, 209, 19);
+    // The label names the text box for a screen reader.
+    Label1->setBuddy(Text1);
     // No limit of our own on the name.
     Text1->setMaxLength(std::numeric_limits<int>::max());
 
@@ -57,6 +60,16 @@ frmRecord* frmRecord::ShowRecord(std::shared_ptr<settings::SettingsStore> store,
     // Above the main window while both are open, and no task-bar entry of its own.
     placement::ShowOwned(g_open, mainWindow);
     return g_open;
+}
+
+void frmRecord::keyPressEvent(QKeyEvent* event) {
+    // Enter in the text box confirms nothing; on the focused button it presses it.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && focusWidget() == Command1) {
+        Command1->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void frmRecord::Command1_Click() {

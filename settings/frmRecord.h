@@ -26,6 +26,9 @@ public:
     QLineEdit* Text1 = nullptr;
     QPushButton* Command1 = nullptr;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     frmRecord();
     void Command1_Click();
