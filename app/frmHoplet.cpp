@@ -119,7 +119,8 @@ frmHoplet::frmHoplet(Services services)
     setFocusPolicy(Qt::StrongFocus);
     setFocus();
 
-    const settings::StoredRecord record = settings::ReadRecord(*m_services.Store);
+    m_record = std::make_shared<settings::RecordStore>(m_services.Store);
+    const settings::StoredRecord record = m_record->Read();
     m_MinTime = record.MinTime;
     settings::Program().RecName = record.RecName;
     settings::SetDefaultFlags();
@@ -586,6 +587,7 @@ void frmHoplet::PlayCue(const QString& path) {
 
 void frmHoplet::WON() {
     m_wonGameStart = m_StartTime;
+    m_wonEnds = m_services.Clock() + kAnnouncementMs;
     Announce(lblWon, tmrWon, modSound::ApplauseWave());
 }
 
@@ -610,7 +612,7 @@ void frmHoplet::EndAnnouncement(QLabel* label, QTimer* timer) {
 void frmHoplet::tmrWon_Timer() {
     if (m_unloaded) return;
     EndAnnouncement(lblWon, tmrWon);
-    CheckRecord();
+    CheckRecord(m_services.Clock());
     NewGame();
 }
 
@@ -620,11 +622,11 @@ void frmHoplet::tmrLose_Timer() {
     NewGame();
 }
 
-void frmHoplet::CheckRecord() {
+void frmHoplet::CheckRecord(int64_t now) {
     // The won game's own start: a new game begun during the announcement does not count.
-    const int32_t t = settings::Sixtieths(m_services.Clock() - m_wonGameStart);
-    if (t < m_MinTime) {
-        frmRecord::ShowRecord(m_services.Store, QPointer<QWidget>(this));
+    const int32_t t = settings::Sixtieths(now - m_wonGameStart);
+    if (settings::IsNewBest(t, m_MinTime)) {
+        frmRecord::ShowRecord(m_record, t, this);
         m_MinTime = t;
     }
 }
@@ -633,10 +635,14 @@ void frmHoplet::closeEvent(QCloseEvent* event) {
     if (!m_unloaded) {
         m_unloaded = true;
         EndDrag();
+        // A win still being announced is timed as if the announcement had run out; its name
+        // window may outlive this one.
+        const bool announcingWin = tmrWon->isActive();
         tmrWon->stop();
         tmrLose->stop();
+        if (announcingWin) CheckRecord(m_wonEnds);
         // A store that cannot be written must not keep the game from closing.
-        settings::WriteRecord(*m_services.Store, {m_MinTime, settings::Program().RecName});
+        m_record->Write({m_MinTime, settings::Program().RecName});
     }
     event->accept();
 }

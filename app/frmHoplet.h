@@ -123,7 +123,8 @@ private:
     void AfterDrop(board::Outcome outcome);
     void Announce(QLabel* label, QTimer* timer, const QString& cue);
     void EndAnnouncement(QLabel* label, QTimer* timer);
-    void CheckRecord();
+    /// The best-time check for the win being announced, timed up to `now`.
+    void CheckRecord(int64_t now);
     /// Mirrors the core into the counter and the menu, and repaints what changed.
     void Sync();
     void RepaintChanges();
@@ -144,6 +145,9 @@ private:
     int32_t m_MinTime = settings::kDefaultMinTime;
     int64_t m_StartTime = 0;
     int64_t m_wonGameStart = 0;  ///< the start of the game being announced as won
+    int64_t m_wonEnds = 0;       ///< when that announcement runs out
+    /// Shared with the name window, which stores its pair through it.
+    std::shared_ptr<settings::RecordStore> m_record;
     bool m_dragging = false;
     bool m_unloaded = false;
     int16_t m_keyCursor = board::kCentre;

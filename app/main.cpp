@@ -3,6 +3,7 @@
 #include <QMessageBox>
 
 #include "app/BoardAccessible.h"
+#include "app/Signals.h"
 #include "app/frmHoplet.h"
 #include "layouts/modLoad.h"
 #include "media/modSound.h"
@@ -26,6 +27,8 @@ int main(int argc, char* argv[]) {
     accessibility::InstallFactory();
     QGuiApplication::setDesktopFileName(QStringLiteral(HOPLET_APP_ID));
     look::ApplyDesignFont();
+    // A shutdown, a logout or a closed terminal unloads the main window like "Выход".
+    endSignals::CloseOnSignals();
 
     // Before any board shows: a layouts failure ends the run without touching the settings.
     const modLoad::LoadResult maps = modLoad::LoadMaps();

@@ -13,14 +13,9 @@
 #include "bench/BenchCommon.h"
 #include "layouts/modLoad.h"
 #include "settings/Record.h"
+#include "tests/MemoryStore.h"
 
 namespace {
-
-class InMemoryStore : public settings::SettingsStore {
-public:
-    std::optional<QString> Value(const QString&) override { return std::nullopt; }
-    bool SetValue(const QString&, const QString&) override { return true; }
-};
 
 /// The full cross with the centre empty, already "loaded" as the only layout.
 void SetFullCross() {
@@ -85,7 +80,7 @@ int main(int argc, char* argv[]) {
     SetFullCross();
     frmHoplet::Services services;
     services.PlayWave = [](const QString&) {};
-    services.Store = std::make_shared<InMemoryStore>();
+    services.Store = std::make_shared<testing::MemoryStore>();
     auto* window = new frmHoplet(services);
     window->show();
     if (!QTest::qWaitForWindowExposed(window)) {

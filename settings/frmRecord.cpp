@@ -49,16 +49,16 @@ frmRecord::frmRecord()
     Text1->setFocus();
 }
 
-frmRecord* frmRecord::ShowRecord(std::shared_ptr<settings::SettingsStore> store,
-                                 QPointer<QWidget> mainWindow) {
+frmRecord* frmRecord::ShowRecord(std::shared_ptr<settings::RecordStore> record, int32_t minTime,
+                                 const QWidget* owner) {
     if (!g_open) {
         g_open = new frmRecord();
         placement::CentreOnScreen(g_open);
     }
-    g_open->m_store = std::move(store);
-    g_open->m_mainWindow = mainWindow;
+    g_open->m_record = std::move(record);
+    g_open->m_minTime = minTime;
     // Above the main window while both are open, and no task-bar entry of its own.
-    placement::ShowOwned(g_open, mainWindow);
+    placement::ShowOwned(g_open, owner);
     return g_open;
 }
 
@@ -75,8 +75,8 @@ void frmRecord::keyPressEvent(QKeyEvent* event) {
 void frmRecord::Command1_Click() {
     settings::ProgramState& program = settings::Program();
     program.RecName = Text1->text();
-    // The main window stores the name when it unloads; after that, the name is ours to store.
-    if (!m_mainWindow && m_store)
-        m_store->SetValue(QString::fromLatin1(settings::kRecNameKey), program.RecName);
+    // On disk at once, with the time it was asked for: a run that ends without unloading (a
+    // lost display) keeps it, and a better time another copy stored meanwhile stands.
+    if (m_record) m_record->Write({m_minTime, program.RecName});
     close();
 }

@@ -15,12 +15,15 @@ class frmRecord : public QWidget {
     Q_OBJECT
 
 public:
-    /// Shows the name window; a second call while it is open shows the same window with the
-    /// text typed so far, since one name stands for both records. `store` receives "RecName"
-    /// when a name is confirmed after `mainWindow` is gone, for the main window wrote its
-    /// settings on the way out and would not write them again.
-    static frmRecord* ShowRecord(std::shared_ptr<settings::SettingsStore> store,
-                                 QPointer<QWidget> mainWindow);
+    /// Shows the name window for a best time of `minTime` sixtieths, owned by `owner` in the
+    /// window system only. A second call while it is open shows the same window with the text
+    /// typed so far, now for the newer time: one name stands for both records. OK stores the
+    /// name with that time, as one pair, through `record`, also when the owner has gone.
+    static frmRecord* ShowRecord(std::shared_ptr<settings::RecordStore> record, int32_t minTime,
+                                 const QWidget* owner = nullptr);
+
+    /// The time the confirmed name is stored with.
+    int32_t MinTime() const { return m_minTime; }
 
     QLabel* Label1 = nullptr;
     QLineEdit* Text1 = nullptr;
@@ -33,6 +36,6 @@ private:
     frmRecord();
     void Command1_Click();
 
-    std::shared_ptr<settings::SettingsStore> m_store;
-    QPointer<QWidget> m_mainWindow;
+    std::shared_ptr<settings::RecordStore> m_record;
+    int32_t m_minTime = settings::kDefaultMinTime;
 };

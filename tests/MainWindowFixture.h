@@ -14,23 +14,9 @@
 #include "settings/Record.h"
 #include "tests/BoardText.h"
 #include "tests/LayoutTable.h"
+#include "tests/MemoryStore.h"
 
 namespace testing {
-
-class MemoryStore : public settings::SettingsStore {
-public:
-    std::optional<QString> Value(const QString& key) override {
-        if (!values.contains(key)) return std::nullopt;
-        return values.value(key);
-    }
-    bool SetValue(const QString& key, const QString& value) override {
-        values[key] = value;
-        writes << key;
-        return true;
-    }
-    QMap<QString, QString> values;
-    QStringList writes;
-};
 
 struct MainWindow {
     explicit MainWindow(const QList<QStringList>& layouts = {kFullCross}) {

@@ -358,7 +358,7 @@ void tst_Keyboard::enterPressesTheFocusedButton() {
         w = card;
         ok = card->Command2;
     } else {
-        frmRecord* record = frmRecord::ShowRecord(nullptr, nullptr);
+        frmRecord* record = frmRecord::ShowRecord(nullptr, 1);
         record->Text1->setText(QStringLiteral("Аня"));
         w = record;
         ok = record->Command1;

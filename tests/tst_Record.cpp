@@ -1,5 +1,7 @@
-// The best-time record: reading "MinTime", timing in sixtieths, and the settings store on disk,
-// including damaged files and a folder the user cannot write.
+// The best-time record: reading "MinTime", timing, the rules that decide what is stored, and the
+// store on disk: one verified replacement per write, the better record across copies of the game,
+// damaged files, a full disk and a folder the user cannot write.
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
@@ -8,14 +10,18 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <cerrno>
 #include <cstdio>
 #include <limits>
 
 #include "settings/Record.h"
 
+using settings::RecordStore;
 using settings::StoredRecord;
 
 namespace {
@@ -23,12 +29,28 @@ namespace {
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 constexpr char kPrintMode[] = "--print-record";
 constexpr char kReadOnlyMode[] = "--write-read-only";
+constexpr char kFullDiskMode[] = "--full-disk";
+constexpr char kWriteForeverMode[] = "--write-forever";
 constexpr int kNobody = 65534;
+// Markers of the "meanwhile" column: what another copy or program did between read and write.
+const QByteArray kUntouched("<untouched>");
+const QByteArray kDeleted("<deleted>");
+// Not a settings text: lines without '=' and NUL bytes.
+const QByteArray kDamaged("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01", 18);
+
+/// The settings file as QSettings writes a record, spelled out.
+QByteArray Conf(int minTime, const char* name) {
+    return "[Settings]\nMinTime=" + QByteArray::number(minTime) + "\nRecName=" + name + "\n";
+}
+
+RecordStore Fresh() {
+    return RecordStore(settings::MakeUserStore());
+}
 
 /// The record as a fresh run of the program sees it, printed by a child process so that
-/// nothing this process has cached can stand in for the file.
+/// nothing this process holds can stand in for the file.
 int PrintRecord() {
-    const StoredRecord r = settings::ReadRecord(*settings::MakeUserStore());
+    const StoredRecord r = Fresh().Read();
     std::printf("%d\n%s\n", r.MinTime, r.RecName.toUtf8().toHex().constData());
     return 0;
 }
@@ -36,15 +58,15 @@ int PrintRecord() {
 /// Run as a user who may read but not write the settings folder: the old record must still be
 /// read, and writing a new one must fail without touching the file.
 int WriteReadOnly() {
-    const auto store = settings::MakeUserStore();
-    const StoredRecord old = settings::ReadRecord(*store);
+    RecordStore store = Fresh();
+    const StoredRecord old = store.Read();
     if (old.MinTime != 4242 || old.RecName != QStringLiteral("Старый")) {
         std::fprintf(stderr, "old record not read: %d\n", old.MinTime);
         return 2;
     }
     QElapsedTimer clock;
     clock.start();
-    const bool written = settings::WriteRecord(*store, {36000, QStringLiteral("Новый")});
+    const bool written = store.Write({100, QStringLiteral("Новый")});
     std::printf("write to a read-only folder answered in %lld ms\n",
                 static_cast<long long>(clock.elapsed()));
     if (written) {
@@ -54,8 +76,95 @@ int WriteReadOnly() {
     return 0;
 }
 
+QByteArray FileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+/// Run inside a private mount of a 64 KiB tmpfs at `folder`: a record too long for the space
+/// left must fail and leave the old file whole; one that fits must then be stored.
+int FullDisk(const char* folder) {
+    qputenv("XDG_CONFIG_HOME", folder);
+    const QString dir = QString::fromLocal8Bit(folder) + QStringLiteral("/Hoplet");
+    const QString conf = dir + QStringLiteral("/Hoplet.conf");
+    if (!RecordStore(settings::MakeUserStore()).Write({4242, QStringLiteral("Старый")})) {
+        std::fprintf(stderr, "the first record was not stored\n");
+        return 2;
+    }
+    const QByteArray old = FileBytes(conf);
+    // Fill the disk, then free two pages: room for the lock, not for the long record.
+    QFile filler(QString::fromLocal8Bit(folder) + QStringLiteral("/filler"));
+    if (!filler.open(QIODevice::WriteOnly)) return 3;
+    const QByteArray page(4096, 'f');
+    while (filler.write(page) == page.size() && filler.flush()) {
+    }
+    filler.close();
+    if (!filler.resize(filler.size() - 2 * 4096)) return 4;
+    RecordStore store(settings::MakeUserStore());
+    store.Read();
+    const QString longName(20000, u'Ж');
+    if (store.Write({100, longName})) {
+        std::fprintf(stderr, "a record cut short by a full disk was taken as stored\n");
+        return 5;
+    }
+    if (FileBytes(conf) != old) {
+        std::fprintf(stderr, "the old file changed: %s\n", FileBytes(conf).left(80).constData());
+        return 6;
+    }
+    const QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+    if (left != QStringList{QStringLiteral("Hoplet.conf")}) {
+        std::fprintf(stderr, "left behind: %s\n", qPrintable(left.join(u' ')));
+        return 7;
+    }
+    if (!store.Write({100, QStringLiteral("Короткий")}) ||
+        Fresh().Read() != StoredRecord{100, QStringLiteral("Короткий")}) {
+        std::fprintf(stderr, "a record that fits was not stored\n");
+        return 8;
+    }
+    std::printf("full 64 KiB disk: the %lld-byte record refused, the old file kept\n",
+                static_cast<long long>(longName.toUtf8().size()));
+    return 0;
+}
+
+/// The name that belongs to a time in the kill test: a pair is whole when they match. Long, so
+/// that each write takes a while and a kill often lands inside one.
+QString NameFor(int32_t t) {
+    return QStringLiteral("Игрок %1 ").arg(t) + QString(3000, u'Ж');
+}
+
+/// Stores ever better records, each with its own name, until killed; says when the first is
+/// stored.
+int WriteForever() {
+    for (bool first = true;; first = false) {
+        RecordStore store = Fresh();
+        const int32_t t = store.Read().MinTime - 1;
+        if (store.Write({t, NameFor(t)}) && first) {
+            std::printf("stored\n");
+            std::fflush(stdout);
+        }
+    }
+}
+
 QString Child() {
     return QCoreApplication::applicationFilePath();
+}
+
+/// Which file a path names and when it last changed: a write replaces the file, a write that
+/// did not happen leaves both as they were.
+struct Identity {
+    bool exists = false;
+    ino_t inode{};
+    timespec mtime{};
+    bool operator==(const Identity& o) const {
+        return exists == o.exists && inode == o.inode && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec;
+    }
+};
+
+Identity IdentityOf(const QString& path) {
+    struct stat st {};
+    if (stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    return {true, st.st_ino, st.st_mtim};
 }
 
 }  // namespace
@@ -70,19 +179,36 @@ private Q_SLOTS:
     void parseMinTimeTakesOnlyPlainDigitsInRange();
     void sixtiethsRoundDownAndClamp_data();
     void sixtiethsRoundDownAndClamp();
+    void newBestOnlyWhenStrictlyShorter_data();
+    void newBestOnlyWhenStrictlyShorter();
     void firstRunGivesDefaults();
-    void recordSurvivesRestart_data();
-    void recordSurvivesRestart();
+    void betterRecordWinsAndNothingIsRewritten_data();
+    void betterRecordWinsAndNothingIsRewritten();
+    void lateNameIsStoredWithItsTime_data();
+    void lateNameIsStoredWithItsTime();
+    void nameBeforeUnloadIsWrittenOnce();
+    void recordSurvivesRestartInQSettingsFormat_data();
+    void recordSurvivesRestartInQSettingsFormat();
+    void readsWhatQSettingsWrote_data();
+    void readsWhatQSettingsWrote();
+    void restOfTheFileIsKept_data();
+    void restOfTheFileIsKept();
     void malformedMinTimeCountsAsAbsent_data();
     void malformedMinTimeCountsAsAbsent();
     void damagedFileGivesDefaultsAndIsReplacedWhole_data();
     void damagedFileGivesDefaultsAndIsReplacedWhole();
+    void staleLockDoesNotBlockTheWrite_data();
     void staleLockDoesNotBlockTheWrite();
+    void writeCutShortKeepsTheOldFile_data();
+    void writeCutShortKeepsTheOldFile();
+    void fullDiskKeepsTheOldFile();
+    void killAtAnyInstantLeavesAWholePair();
     void readOnlyFolderFailsTheWriteAndKeepsTheFile_data();
     void readOnlyFolderFailsTheWriteAndKeepsTheFile();
 
 private:
-    QString ConfPath() const { return m_config.path() + "/Hoplet/Hoplet.conf"; }
+    QString Folder() const { return m_config.path() + "/Hoplet"; }
+    QString ConfPath() const { return Folder() + "/Hoplet.conf"; }
     void WriteConf(const QByteArray& bytes) const;
     /// The record read back by a fresh process.
     StoredRecord ReadInChild() const;
@@ -91,17 +217,16 @@ private:
 };
 
 void tst_Record::initTestCase() {
-    // QSettings fixes the user's configuration folder at its first use in the process.
     QVERIFY(m_config.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
 }
 
 void tst_Record::init() {
-    QDir(m_config.path() + "/Hoplet").removeRecursively();
+    QDir(Folder()).removeRecursively();
 }
 
 void tst_Record::WriteConf(const QByteArray& bytes) const {
-    QVERIFY(QDir().mkpath(m_config.path() + "/Hoplet"));
+    QVERIFY(QDir().mkpath(Folder()));
     QFile f(ConfPath());
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(f.write(bytes), bytes.size());
@@ -174,15 +299,157 @@ void tst_Record::sixtiethsRoundDownAndClamp() {
     QCOMPARE(settings::Sixtieths(ms), expected);
 }
 
+void tst_Record::newBestOnlyWhenStrictlyShorter_data() {
+    QTest::addColumn<int>("minTime");
+    QTest::addColumn<int>("t");
+    QTest::addColumn<bool>("record");
+    QTest::newRow("first run, 10 min") << 300000 << 36000 << true;
+    QTest::newRow("later 11 min") << 36000 << 39600 << false;
+    QTest::newRow("later 9 min") << 36000 << 32400 << true;
+    QTest::newRow("equal is no record") << 36000 << 36000 << false;
+    QTest::newRow("first run, 5000 s") << 300000 << 300000 << false;
+    QTest::newRow("first run, longer than 5000 s") << 300000 << 300001 << false;
+    QTest::newRow("nothing beats zero") << 0 << 0 << false;
+}
+
+void tst_Record::newBestOnlyWhenStrictlyShorter() {
+    QFETCH(int, minTime);
+    QFETCH(int, t);
+    QFETCH(bool, record);
+    QCOMPARE(settings::IsNewBest(t, minTime), record);
+}
+
 void tst_Record::firstRunGivesDefaults() {
     // No stored values: 5000 seconds and the first player's name.
-    const StoredRecord r = settings::ReadRecord(*settings::MakeUserStore());
+    const StoredRecord r = Fresh().Read();
     QCOMPARE(r.MinTime, 300000);
     QCOMPARE(r.RecName, QStringLiteral("Игрок 1"));
     QCOMPARE(settings::DefaultRecName(), QStringLiteral("Игрок 1"));
 }
 
-void tst_Record::recordSurvivesRestart_data() {
+void tst_Record::betterRecordWinsAndNothingIsRewritten_data() {
+    QTest::addColumn<QByteArray>("atStart");    // read when the run starts; null: no file
+    QTest::addColumn<QByteArray>("meanwhile");  // left there by another copy or program
+    QTest::addColumn<int>("oursTime");
+    QTest::addColumn<QString>("oursName");
+    QTest::addColumn<QByteArray>("expected");  // the file afterwards; null: no file
+    QTest::addColumn<bool>("written");
+    const QByteArray none;
+    const QByteArray stored = Conf(36000, "Аня");
+    const QString aня = QStringLiteral("Аня"), bоря = QStringLiteral("Боря");
+    const QString first = QStringLiteral("Игрок 1");
+    // Nobody else touched the file: ours is stored unless it is what is stored already.
+    QTest::newRow("absent, nothing new: the defaults, as a first run stores")
+        << none << kUntouched << 300000 << first << Conf(300000, "Игрок 1") << true;
+    QTest::newRow("absent, a record")
+        << none << kUntouched << 36000 << QStringLiteral("Вера") << Conf(36000, "Вера") << true;
+    QTest::newRow("stored, nothing new: identical, not written")
+        << stored << kUntouched << 36000 << aня << stored << false;
+    QTest::newRow("stored worse, a record of ours")
+        << stored << kUntouched << 30000 << bоря << Conf(30000, "Боря") << true;
+    QTest::newRow("damaged, nothing new: mended with the defaults")
+        << kDamaged << kUntouched << 300000 << first << Conf(300000, "Игрок 1") << true;
+    QTest::newRow("damaged, a record")
+        << kDamaged << kUntouched << 30000 << bоря << Conf(30000, "Боря") << true;
+    QTest::newRow("unreadable time: the default stored beside the name")
+        << QByteArray("[Settings]\nMinTime=-5\nRecName=Вера\n") << kUntouched << 300000
+        << QStringLiteral("Вера") << Conf(300000, "Вера") << true;
+    // Another copy or program wrote after this run read: theirs stands unless ours is a record
+    // of this run and strictly better.
+    QTest::newRow("better stored meanwhile, a record of ours: theirs stands, with its name")
+        << stored << Conf(20000, "Вера") << 30000 << bоря << Conf(20000, "Вера") << false;
+    QTest::newRow("better stored meanwhile, nothing new")
+        << stored << Conf(20000, "Вера") << 36000 << aня << Conf(20000, "Вера") << false;
+    QTest::newRow("worse stored meanwhile, a better record of ours")
+        << stored << Conf(33000, "Вера") << 30000 << bоря << Conf(30000, "Боря") << true;
+    QTest::newRow("equal stored meanwhile: the first stored stands")
+        << stored << Conf(30000, "Вера") << 30000 << bоря << Conf(30000, "Вера") << false;
+    QTest::newRow("worse time edited in meanwhile, nothing new: the edit survives")
+        << stored << Conf(50000, "Вера") << 36000 << aня << Conf(50000, "Вера") << false;
+    QTest::newRow("name edited meanwhile, nothing new: the edit survives")
+        << stored << Conf(36000, "Вероника") << 36000 << aня << Conf(36000, "Вероника") << false;
+    QTest::newRow("deleted meanwhile, nothing new: stays deleted")
+        << stored << kDeleted << 36000 << aня << none << false;
+    QTest::newRow("deleted meanwhile, a record of ours")
+        << stored << kDeleted << 30000 << bоря << Conf(30000, "Боря") << true;
+    QTest::newRow("damaged meanwhile, a record of ours")
+        << stored << kDamaged << 30000 << bоря << Conf(30000, "Боря") << true;
+    QTest::newRow("damaged meanwhile, nothing new: left for the next record")
+        << stored << kDamaged << 36000 << aня << kDamaged << false;
+    const QByteArray other = stored + "\n[Другое]\nключ=1\n";
+    QTest::newRow("another section edited meanwhile, identical pair: the edit survives")
+        << stored << other << 36000 << aня << other << false;
+}
+
+void tst_Record::betterRecordWinsAndNothingIsRewritten() {
+    // Just before writing, the store is read again: a better stored record is kept with its
+    // name, an identical pair is not written at all, and a change someone else made since this
+    // run looked survives unless this run has a better record of its own.
+    QFETCH(QByteArray, atStart);
+    QFETCH(QByteArray, meanwhile);
+    QFETCH(int, oursTime);
+    QFETCH(QString, oursName);
+    QFETCH(QByteArray, expected);
+    QFETCH(bool, written);
+    if (!atStart.isNull()) WriteConf(atStart);
+    RecordStore store = Fresh();
+    store.Read();
+    if (meanwhile == kDeleted) {
+        QVERIFY(QFile::remove(ConfPath()));
+    } else if (meanwhile != kUntouched) {
+        WriteConf(meanwhile);
+    }
+    const Identity before = IdentityOf(ConfPath());
+    QVERIFY(store.Write({oursTime, oursName}));
+    QCOMPARE(IdentityOf(ConfPath()) == before, !written);
+    QCOMPARE(QFile::exists(ConfPath()), !expected.isNull());
+    QCOMPARE(FileBytes(ConfPath()), expected);
+    if (!expected.isNull()) {
+        const QStringList files = QDir(Folder()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(files, QStringList{"Hoplet.conf"});
+    }
+}
+
+void tst_Record::lateNameIsStoredWithItsTime_data() {
+    QTest::addColumn<QByteArray>("meanwhile");  // after the main window's unload
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("nobody else") << kUntouched << Conf(30000, "Вася");
+    QTest::newRow("another copy stored a better time")
+        << Conf(20000, "Вера") << Conf(20000, "Вера");
+    QTest::newRow("another program stored a worse time")
+        << Conf(33000, "Вера") << Conf(30000, "Вася");
+}
+
+void tst_Record::lateNameIsStoredWithItsTime() {
+    // A record whose name is confirmed after the main window unloaded: the unload stored the
+    // time with the holder's name of the moment, the name window then stores its name with the
+    // same time, unless a better record has been stored since.
+    QFETCH(QByteArray, meanwhile);
+    QFETCH(QByteArray, expected);
+    WriteConf(Conf(36000, "Аня"));
+    const auto store = std::make_shared<RecordStore>(settings::MakeUserStore());
+    const StoredRecord atStart = store->Read();
+    QVERIFY(store->Write({30000, atStart.RecName}));  // the unload
+    QCOMPARE(FileBytes(ConfPath()), Conf(30000, "Аня"));
+    if (meanwhile != kUntouched) WriteConf(meanwhile);
+    QVERIFY(store->Write({30000, QStringLiteral("Вася")}));  // the name window's OK
+    QCOMPARE(FileBytes(ConfPath()), expected);
+}
+
+void tst_Record::nameBeforeUnloadIsWrittenOnce() {
+    // The name confirmed while the game runs is on disk at once; the unload that follows finds
+    // the same pair stored and leaves the file alone.
+    WriteConf(Conf(36000, "Аня"));
+    const auto store = std::make_shared<RecordStore>(settings::MakeUserStore());
+    store->Read();
+    QVERIFY(store->Write({30000, QStringLiteral("Вася")}));
+    QCOMPARE(FileBytes(ConfPath()), Conf(30000, "Вася"));
+    const Identity named = IdentityOf(ConfPath());
+    QVERIFY(store->Write({30000, QStringLiteral("Вася")}));
+    QVERIFY(IdentityOf(ConfPath()) == named);
+}
+
+void tst_Record::recordSurvivesRestartInQSettingsFormat_data() {
     QTest::addColumn<int>("minTime");
     QTest::addColumn<QString>("name");
     QTest::newRow("cyrillic") << 36000 << QStringLiteral("Пётр Ильич");
@@ -193,25 +460,101 @@ void tst_Record::recordSurvivesRestart_data() {
     QTest::newRow("outer spaces") << 3 << QStringLiteral("  имя  ");
     QTest::newRow("ini syntax") << 4 << QStringLiteral("[Settings]\nMinTime=1 ; # =");
     QTest::newRow("typed-value look-alike") << 5 << QStringLiteral("@ByteArray(x)");
-    QTest::newRow("long name") << 6 << QString(100000, u'Ж');
+    QTest::newRow("at sign") << 6 << QStringLiteral("@Вова");
+    QTest::newRow("control characters and digits") << 7
+                                                   << QStringLiteral(
+                                                          "\x01"
+                                                          "0\t9\x1f"
+                                                          "a");
+    QTest::newRow("nul") << 8 << QString(QStringLiteral("а\0б"));
+    QTest::newRow("outside the basic plane") << 9 << QStringLiteral("Игрок 🎲");
+    QTest::newRow("long name") << 10 << QString(100000, u'Ж');
 }
 
-void tst_Record::recordSurvivesRestart() {
-    // What one run stores at exit, the next run reads back exactly, and the file holds the time
-    // as decimal digits under the application's section.
+void tst_Record::recordSurvivesRestartInQSettingsFormat() {
+    // What one run stores, the next run reads back exactly; QSettings, which wrote the file in
+    // earlier versions, reads the same values from it.
     QFETCH(int, minTime);
     QFETCH(QString, name);
-    QVERIFY(settings::WriteRecord(*settings::MakeUserStore(), {minTime, name}));
+    QVERIFY(Fresh().Write({minTime, name}));
 
     const StoredRecord back = ReadInChild();
     QCOMPARE(back.MinTime, minTime);
     QCOMPARE(back.RecName, name);
 
-    QFile f(ConfPath());
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    const QByteArray text = f.readAll();
-    QVERIFY(text.startsWith("[Settings]\n"));
-    QVERIFY(text.contains("\nMinTime=" + QByteArray::number(minTime) + "\n"));
+    const QByteArray text = FileBytes(ConfPath());
+    QVERIFY(text.startsWith("[Settings]\nMinTime=" + QByteArray::number(minTime) + "\n"));
+    // A path of its own per row: QSettings keeps what it read of a path for the process.
+    const QString oracle = m_config.path() + "/oracle-" + QTest::currentDataTag() + ".conf";
+    QVERIFY(QFile::copy(ConfPath(), oracle));
+    QSettings settings(oracle, QSettings::IniFormat);
+    QCOMPARE(settings.status(), QSettings::NoError);
+    QCOMPARE(settings.value("Settings/MinTime").toString(), QString::number(minTime));
+    QCOMPARE(settings.value("Settings/RecName").toString(), name);
+}
+
+void tst_Record::readsWhatQSettingsWrote_data() {
+    recordSurvivesRestartInQSettingsFormat_data();
+}
+
+void tst_Record::readsWhatQSettingsWrote() {
+    // A file written by an earlier version (through QSettings) reads as it was written.
+    QFETCH(int, minTime);
+    QFETCH(QString, name);
+    const QString written = m_config.path() + "/qsettings-" + QTest::currentDataTag() + ".conf";
+    {
+        QSettings settings(written, QSettings::IniFormat);
+        settings.setValue("Settings/MinTime", QString::number(minTime));
+        settings.setValue("Settings/RecName", name);
+        settings.sync();
+        QCOMPARE(settings.status(), QSettings::NoError);
+    }
+    WriteConf(FileBytes(written));
+    const StoredRecord r = Fresh().Read();
+    QCOMPARE(r.MinTime, minTime);
+    QCOMPARE(r.RecName, name);
+}
+
+void tst_Record::restOfTheFileIsKept_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");  // with 30000 and "Боря" stored
+    QTest::newRow("other sections and comments")
+        << QByteArray(
+               "; comment\n[Другое]\nключ=1\n\n[Settings]\nMinTime=36000\nRecName=Аня\n"
+               "Extra=x\n[Ещё]\nk=2\n")
+        << QByteArray(
+               "; comment\n[Другое]\nключ=1\n\n[Settings]\nMinTime=30000\nRecName=Боря\n"
+               "Extra=x\n[Ещё]\nk=2\n");
+    QTest::newRow("keys in another order, line ends of Windows")
+        << QByteArray("[Settings]\r\nRecName=Аня\r\nMinTime=36000\r\n")
+        << QByteArray("[Settings]\r\nRecName=Боря\r\nMinTime=30000\r\n");
+    QTest::newRow("a key twice: the last is read, the first goes")
+        << QByteArray("[Settings]\nMinTime=1\nRecName=Аня\nMinTime=36000\n")
+        << QByteArray("[Settings]\nRecName=Боря\nMinTime=30000\n");
+    QTest::newRow("only the name, no final line break")
+        << QByteArray("[Settings]\nRecName=Аня")
+        << QByteArray("[Settings]\nRecName=Боря\nMinTime=30000\n");
+    QTest::newRow("another section only")
+        << QByteArray("[Другое]\nключ=1")
+        << QByteArray("[Другое]\nключ=1\n\n[Settings]\nMinTime=30000\nRecName=Боря\n");
+    QTest::newRow("a trailing comment")
+        << QByteArray("[Settings]\nMinTime=36000 ; best\nRecName=\"Аня\"\n")
+        << QByteArray("[Settings]\nMinTime=30000; best\nRecName=Боря\n");
+    QTest::newRow("byte order mark")
+        << QByteArray("\xef\xbb\xbf[Settings]\nMinTime=36000\nRecName=Аня\n")
+        << QByteArray("\xef\xbb\xbf[Settings]\nMinTime=30000\nRecName=Боря\n");
+}
+
+void tst_Record::restOfTheFileIsKept() {
+    // Only our two lines change: other keys, sections, comments and line ends stay as they are.
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    WriteConf(before);
+    RecordStore store = Fresh();
+    store.Read();
+    QVERIFY(store.Write({30000, QStringLiteral("Боря")}));
+    QCOMPARE(FileBytes(ConfPath()), after);
+    QCOMPARE(Fresh().Read(), StoredRecord({30000, QStringLiteral("Боря")}));
 }
 
 void tst_Record::malformedMinTimeCountsAsAbsent_data() {
@@ -228,7 +571,7 @@ void tst_Record::malformedMinTimeCountsAsAbsent() {
     // A time that cannot be read gives the default, and the name beside it is still read.
     QFETCH(QByteArray, line);
     WriteConf("[Settings]\n" + line + "\nRecName=Оля\n");
-    const StoredRecord r = settings::ReadRecord(*settings::MakeUserStore());
+    const StoredRecord r = Fresh().Read();
     QCOMPARE(r.MinTime, 300000);
     QCOMPARE(r.RecName, QStringLiteral("Оля"));
 }
@@ -251,38 +594,168 @@ void tst_Record::damagedFileGivesDefaultsAndIsReplacedWhole_data() {
 
 void tst_Record::damagedFileGivesDefaultsAndIsReplacedWhole() {
     // A damaged settings file neither crashes nor stalls the start; the defaults stand in, and
-    // the record stored at exit still reaches disk in a file the next run can read.
+    // the record stored later still reaches disk in a file the next run can read.
     QFETCH(QByteArray, content);
     WriteConf(content);
 
     QElapsedTimer clock;
     clock.start();
-    const auto store = settings::MakeUserStore();
-    const StoredRecord r = settings::ReadRecord(*store);
+    RecordStore store = Fresh();
+    const StoredRecord r = store.Read();
     qDebug("read of a %lld-byte file: %lld ms", static_cast<long long>(content.size()),
            static_cast<long long>(clock.restart()));
     QCOMPARE(r.MinTime, 300000);
     QCOMPARE(r.RecName, QStringLiteral("Игрок 1"));
 
-    QVERIFY(settings::WriteRecord(*store, {1234, QStringLiteral("Лена")}));
+    QVERIFY(store.Write({1234, QStringLiteral("Лена")}));
     qDebug("write: %lld ms, file now %lld bytes", static_cast<long long>(clock.elapsed()),
            static_cast<long long>(QFileInfo(ConfPath()).size()));
     const StoredRecord back = ReadInChild();
     QCOMPARE(back.MinTime, 1234);
     QCOMPARE(back.RecName, QStringLiteral("Лена"));
-    // The junk is not copied forward, or every later exit would rewrite all of it.
+    // The junk is not copied forward, or every later write would carry all of it.
     QVERIFY(QFileInfo(ConfPath()).size() < 4096);
+    QSettings settings(ConfPath(), QSettings::IniFormat);
+    QCOMPARE(settings.status(), QSettings::NoError);
+}
+
+void tst_Record::staleLockDoesNotBlockTheWrite_data() {
+    QTest::addColumn<QByteArray>("lock");
+    QTest::newRow("a writer that died")
+        << "999999\nhoplet\n" + QSysInfo::machineHostName().toUtf8() + "\n";
+    QTest::newRow("a writer killed while creating it") << QByteArray();
 }
 
 void tst_Record::staleLockDoesNotBlockTheWrite() {
     // A lock left behind by a run that died mid-write must not stop the next run's write.
+    QFETCH(QByteArray, lock);
     WriteConf("[Settings]\nMinTime=100\n");
-    QFile lock(ConfPath() + ".lock");
-    QVERIFY(lock.open(QIODevice::WriteOnly));
-    lock.write("999999\nhoplet\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-    lock.close();
-    QVERIFY(settings::WriteRecord(*settings::MakeUserStore(), {99, QStringLiteral("После сбоя")}));
+    QFile file(ConfPath() + ".lock");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(lock);
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-5),
+                             QFileDevice::FileModificationTime));
+    file.close();
+    RecordStore store = Fresh();
+    store.Read();
+    QVERIFY(store.Write({99, QStringLiteral("После сбоя")}));
     QCOMPARE(ReadInChild().MinTime, 99);
+}
+
+void tst_Record::writeCutShortKeepsTheOldFile_data() {
+    QTest::addColumn<QString>("disk");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("fills up mid-write") << "fills" << false;
+    QTest::newRow("no space at all") << "full" << false;
+    QTest::newRow("claims the whole write, keeps half") << "lies" << false;
+    QTest::newRow("input/output error") << "broken" << false;
+    QTest::newRow("takes a few bytes at a time") << "slow" << true;
+}
+
+void tst_Record::writeCutShortKeepsTheOldFile() {
+    // A write that did not fully reach the disk is no success: the old file stays whole, no
+    // half-written sibling is left, and a later run reads the old record. A slow disk that
+    // takes the bytes a few at a time still gets them all, in one file replaced once.
+    QFETCH(QString, disk);
+    QFETCH(bool, stored);
+    const QByteArray old = Conf(36000, "Аня");
+    WriteConf(old);
+    const Identity before = IdentityOf(ConfPath());
+    QList<int> files;
+    QByteArray sent;
+    settings::WriteCall write = [&](int fd, const char* data, size_t size) -> ssize_t {
+        if (!files.contains(fd)) files.append(fd);
+        const size_t part = std::min<size_t>(size, 7);
+        if (disk == "full" || (disk == "fills" && sent.size() >= 20)) {
+            errno = ENOSPC;
+            return -1;
+        }
+        if (disk == "broken") {
+            errno = EIO;
+            return -1;
+        }
+        if (disk == "lies") {
+            sent.append(data, static_cast<qsizetype>(size));
+            return ::write(fd, data, size / 2) < 0 ? -1 : static_cast<ssize_t>(size);
+        }
+        sent.append(data, static_cast<qsizetype>(part));
+        return ::write(fd, data, part);
+    };
+    RecordStore store(settings::MakeFileStore(ConfPath(), "Settings", write));
+    store.Read();
+    const QString name = QString(300, u'Ж');
+    QCOMPARE(store.Write({30000, name}), stored);
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(QDir(Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"Hoplet.conf"});
+    if (stored) {
+        QCOMPARE(FileBytes(ConfPath()), sent);
+        QCOMPARE(ReadInChild(), StoredRecord({30000, name}));
+    } else {
+        QVERIFY(IdentityOf(ConfPath()) == before);
+        QCOMPARE(FileBytes(ConfPath()), old);
+        QCOMPARE(ReadInChild(), StoredRecord({36000, QStringLiteral("Аня")}));
+    }
+}
+
+void tst_Record::fullDiskKeepsTheOldFile() {
+    // The same on a real filesystem: a 64 KiB tmpfs, mounted in a private namespace of a child.
+    const QString unshare = QStandardPaths::findExecutable("unshare");
+    if (unshare.isEmpty()) QSKIP("unshare is not available");
+    QTemporaryDir mountPoint;
+    QVERIFY(mountPoint.isValid());
+    QProcess p;
+    const QStringList namespaces = geteuid() == 0 ? QStringList{"-m"} : QStringList{"-r", "-m"};
+    p.start(unshare, namespaces + QStringList{"sh", "-c",
+                                              "mount -t tmpfs -o size=64k tmpfs \"$0\" || exit 77; "
+                                              "exec \"$1\" --full-disk \"$0\"",
+                                              mountPoint.path(), Child()});
+    QVERIFY(p.waitForFinished(30000));
+    const QByteArray out = p.readAllStandardOutput() + p.readAllStandardError();
+    if (p.exitCode() == 77 || (p.exitCode() == 1 && out.contains("unshare")))
+        QSKIP(qPrintable("no private tmpfs here: " + QString::fromLocal8Bit(out.trimmed())));
+    qDebug("%s", out.trimmed().constData());
+    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, out.constData());
+}
+
+void tst_Record::killAtAnyInstantLeavesAWholePair() {
+    // One replacement of the file per write: a writer killed at any instant leaves the pair
+    // before or the pair after, never a time under another time's name, never a damaged file.
+    const quint32 seed = qEnvironmentVariableIsSet("HOPLET_SEED")
+                             ? static_cast<quint32>(qEnvironmentVariableIntValue("HOPLET_SEED"))
+                             : 1;
+    qDebug("seed %u (HOPLET_SEED varies it)", seed);
+    QRandomGenerator rng(seed);
+    // The player's own file beside the settings is not a leftover of ours.
+    QVERIFY(QDir().mkpath(Folder()));
+    QFile backup(ConfPath() + ".backup");
+    QVERIFY(backup.open(QIODevice::WriteOnly));
+    backup.close();
+    int32_t last = settings::kDefaultMinTime;
+    for (int round = 0; round < 25; ++round) {
+        QProcess writer;
+        writer.start(Child(), {kWriteForeverMode});
+        // Killed at a random instant once it has stored one record, inside a later write or
+        // between two.
+        QVERIFY(writer.waitForReadyRead(30000));
+        QThread::msleep(rng.bounded(0, 20));
+        writer.kill();
+        QVERIFY(writer.waitForFinished());
+        const settings::ini::Reading reading =
+            settings::ini::ReadSection(FileBytes(ConfPath()), "Settings");
+        QVERIFY2(!reading.damaged, qPrintable(QStringLiteral("round %1").arg(round)));
+        const settings::StoredPair pair = settings::PairOf(reading.values);
+        QVERIFY(pair.MinTime.has_value() && pair.RecName.has_value());
+        QCOMPARE(*pair.RecName, NameFor(*pair.MinTime));
+        QVERIFY(*pair.MinTime <= last);
+        last = *pair.MinTime;
+    }
+    // What a killed writer leaves (its lock, its sibling) the next write clears away.
+    const QStringList left = QDir(Folder()).entryList(QDir::Files | QDir::Hidden);
+    qDebug("%d writes in 25 rounds; left in the folder: %s", settings::kDefaultMinTime - last,
+           qPrintable(left.join(u' ')));
+    QVERIFY(last < settings::kDefaultMinTime);
+    QVERIFY(left.contains("Hoplet.conf.backup"));
+    QVERIFY(left.size() <= 4);
 }
 
 void tst_Record::readOnlyFolderFailsTheWriteAndKeepsTheFile_data() {
@@ -298,7 +771,7 @@ void tst_Record::readOnlyFolderFailsTheWriteAndKeepsTheFile() {
     // record already on disk is left whole.
     QFETCH(QByteArray, old);
     WriteConf(old);
-    const QString folder = m_config.path() + "/Hoplet";
+    const QString folder = Folder();
 
     QTemporaryDir home;
     QVERIFY(home.isValid());
@@ -350,6 +823,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], kPrintMode) == 0) return PrintRecord();
     if (argc > 1 && qstrcmp(argv[1], kReadOnlyMode) == 0) return WriteReadOnly();
+    if (argc > 2 && qstrcmp(argv[1], kFullDiskMode) == 0) return FullDisk(argv[2]);
+    if (argc > 1 && qstrcmp(argv[1], kWriteForeverMode) == 0) return WriteForever();
     tst_Record test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -1,5 +1,6 @@
 // The real window over the real settings file: a damaged or unusable file gives the defaults, the
 // game still closes normally, and what it leaves behind is always a whole file.
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
@@ -51,6 +52,7 @@ private Q_SLOTS:
     void initTestCase();
     void damagedFileGivesDefaultsAndIsMendedWhole_data();
     void damagedFileGivesDefaultsAndIsMendedWhole();
+    void closeWithNothingNewLeavesTheFileAlone();
     void unwritableFolderDoesNotKeepTheGameOpen();
 
 private:
@@ -99,6 +101,29 @@ void tst_SettingsFaults::damagedFileGivesDefaultsAndIsMendedWhole() {
     QCOMPARE(stored.status(), QSettings::NoError);
     QCOMPARE(stored.value("Settings/MinTime").toString(), QString::number(minTime));
     QCOMPARE(stored.value("Settings/RecName").toString(), recName);
+}
+
+void tst_SettingsFaults::closeWithNothingNewLeavesTheFileAlone() {
+    // A run without a record finds its pair already stored at the close: the file is not
+    // written again, so nothing of it (comments, other sections) is touched.
+    const QByteArray text(
+        "; kept by hand\n[Settings]\nRecName=Вера\nMinTime=4321\n\n[Other]\nk=1\n");
+    WriteFile(text);
+    const QFileInfo before(SettingsFile());
+    const QDateTime modified = before.fileTime(QFileDevice::FileModificationTime);
+    struct stat st {};
+    QCOMPARE(stat(QFile::encodeName(SettingsFile()).constData(), &st), 0);
+    const ino_t inode = st.st_ino;
+    int32_t minTime = 0;
+    QString name;
+    OpenAndClose(minTime, name);
+    QCOMPARE(minTime, 4321);
+    QFile file(SettingsFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), text);
+    QCOMPARE(stat(QFile::encodeName(SettingsFile()).constData(), &st), 0);
+    QCOMPARE(st.st_ino, inode);
+    QCOMPARE(QFileInfo(SettingsFile()).fileTime(QFileDevice::FileModificationTime), modified);
 }
 
 void tst_SettingsFaults::unwritableFolderDoesNotKeepTheGameOpen() {

@@ -3,8 +3,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -68,6 +70,8 @@ private Q_SLOTS:
     void recordCheck();
     void newGameDuringWinDoesNotFakeTheTime();
     void unloadStoresRecordAndStopsTimers();
+    void unloadWithNothingNewWritesNothing();
+    void closeDuringWinAnnouncementStillChecksTheRecord();
     void moveHandleMovesWindowWithLeftOnly_data();
     void moveHandleMovesWindowWithLeftOnly();
     void exitPictureClosesOnItsOwnClick();
@@ -460,16 +464,13 @@ void tst_frmHoplet::noCueWithSoundOff() {
 }
 
 void tst_frmHoplet::recordCheck_data() {
-    QTest::addColumn<QString>("stored");  // empty: absent
+    // The window's wiring; the rules' own table is in tst_Record.
+    QTest::addColumn<QString>("stored");
     QTest::addColumn<int>("seconds");
     QTest::addColumn<bool>("record");
     QTest::addColumn<int>("minTimeAfter");
-    QTest::newRow("first run, 10 min") << "" << 600 << true << 36000;
-    QTest::newRow("later 11 min") << "36000" << 660 << false << 36000;
     QTest::newRow("later 9 min") << "36000" << 540 << true << 32400;
     QTest::newRow("equal is no record") << "36000" << 600 << false << 36000;
-    QTest::newRow("first run, 5000 s") << "" << 5000 << false << 300000;
-    QTest::newRow("bad stored value") << "-5" << 4000 << true << 240000;
 }
 
 void tst_frmHoplet::recordCheck() {
@@ -480,17 +481,19 @@ void tst_frmHoplet::recordCheck() {
     testing::SetLayouts({kTwoToCentre});
     MainWindow m({kTwoToCentre});
     delete m.window.data();
-    if (!stored.isEmpty()) m.store->values["MinTime"] = stored;
+    m.store->values["MinTime"] = stored;
     m.Open();
     // The announcement's two seconds count.
     m.now += seconds * 1000 - 2000;
     m.Jump(Cell(3, 1), Cell(3, 3));
     m.now += 2000;
     m.window->tmrWon_Timer();
-    bool shown = false;
+    frmRecord* shown = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<frmRecord*>(w) && w->isVisible()) shown = true;
-    QCOMPARE(shown, record);
+        if (qobject_cast<frmRecord*>(w) && w->isVisible()) shown = qobject_cast<frmRecord*>(w);
+    QCOMPARE(shown != nullptr, record);
+    // The name window names the time it was opened for.
+    if (shown) QCOMPARE(shown->MinTime(), minTimeAfter);
     QCOMPARE(m.window->MinTime(), minTimeAfter);
     m.window->close();
     QCOMPARE(m.store->values.value("MinTime"), QString::number(minTimeAfter));
@@ -515,10 +518,44 @@ void tst_frmHoplet::unloadStoresRecordAndStopsTimers() {
     QVERIFY(m.window->tmrWon->isActive());
     QPointer<QTimer> timer = m.window->tmrWon;
     m.window->mnuExit->trigger();
-    QCOMPARE(m.store->writes, QStringList({"MinTime", "RecName"}));
-    QCOMPARE(m.store->values.value("RecName"), QStringLiteral("Анна"));
+    // One write holds both: the time (the announcement counted out) and the name.
+    QCOMPARE(m.store->writes,
+             QList<settings::StoredValues>({{{"MinTime", "120"}, {"RecName", "Анна"}}}));
     QVERIFY(timer.isNull() || !timer->isActive());
     QTRY_VERIFY(m.window.isNull());
+}
+
+void tst_frmHoplet::unloadWithNothingNewWritesNothing() {
+    // A close after a run without a record leaves the stored pair alone: no rewrite, and an
+    // edit made meanwhile by another program survives (the rules' table is in tst_Record).
+    MainWindow m;
+    delete m.window.data();
+    m.store->values = {{"MinTime", "36000"}, {"RecName", "Аня"}};
+    m.Open();
+    m.window->close();
+    QVERIFY(m.store->writes.isEmpty());
+}
+
+void tst_frmHoplet::closeDuringWinAnnouncementStillChecksTheRecord() {
+    // Closed half-way through the win announcement: the best-time check runs as if the
+    // announcement had run out, and the name window outlives the main window.
+    MainWindow m({kTwoToCentre});
+    m.now += 8000;
+    m.Jump(Cell(3, 1), Cell(3, 3));  // won at 8 s, announced until 10 s
+    QVERIFY(m.window->tmrWon->isActive());
+    m.now += 700;
+    m.window->close();
+    QTRY_VERIFY(m.window.isNull());
+    frmRecord* named = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* r = qobject_cast<frmRecord*>(w); r && r->isVisible()) named = r;
+    QVERIFY(named);
+    QCOMPARE(named->MinTime(), 600);
+    QCOMPARE(m.store->values.value("MinTime"), QStringLiteral("600"));
+    named->Text1->setText(QStringLiteral("Закрывший"));
+    named->Command1->click();
+    QCOMPARE(m.store->values.value("RecName"), QStringLiteral("Закрывший"));
+    QCOMPARE(m.store->values.value("MinTime"), QStringLiteral("600"));
 }
 
 void tst_frmHoplet::moveHandleMovesWindowWithLeftOnly_data() {
@@ -556,7 +593,9 @@ void tst_frmHoplet::exitPictureClosesOnItsOwnClick() {
     QVERIFY(!m.window.isNull() && m.window->isVisible());
     QTest::mouseClick(m.handle(), Qt::LeftButton, {}, exit);
     QTRY_VERIFY(m.window.isNull());
-    QCOMPARE(m.store->writes, QStringList({"MinTime", "RecName"}));
+    // A first run stores the defaults, both keys in one write.
+    QCOMPARE(m.store->writes,
+             QList<settings::StoredValues>({{{"MinTime", "300000"}, {"RecName", "Игрок 1"}}}));
 }
 
 HOPLET_WIDGET_TEST_MAIN(tst_frmHoplet)

@@ -217,7 +217,7 @@ void tst_frmOptions::nameWindowStaysUsableBesideIt() {
     int ownerClicks = 0;
     connect(ownerButton, &QPushButton::clicked, this, [&ownerClicks] { ++ownerClicks; });
     OpenDialog();
-    QPointer<frmRecord> record = frmRecord::ShowRecord(nullptr, m_owner);
+    QPointer<frmRecord> record = frmRecord::ShowRecord(nullptr, 1, m_owner);
     settings::Program().RecName = QStringLiteral("Прежний");
 
     QTest::mouseClick(m_owner->windowHandle(), Qt::LeftButton, {}, QPoint(30, 15));

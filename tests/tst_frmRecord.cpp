@@ -1,8 +1,8 @@
-// The name window: the suggested name, confirming, closing, one window for two records.
+// The name window: the suggested name, confirming (the pair stored at once), closing, one
+// window for two records.
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMap>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -10,25 +10,14 @@
 #include "settings/Options.h"
 #include "settings/frmRecord.h"
 #include "tests/CaptionFit.h"
+#include "tests/MemoryStore.h"
 #include "tests/WidgetTestMain.h"
 
 namespace {
 
-/// Remembers what was written, and nothing else.
-class MemoryStore : public settings::SettingsStore {
-public:
-    std::optional<QString> Value(const QString& key) override {
-        if (!m_values.contains(key)) return std::nullopt;
-        return m_values.value(key);
-    }
-    bool SetValue(const QString& key, const QString& value) override {
-        m_values.insert(key, value);
-        return true;
-    }
-    QMap<QString, QString> m_values;
-};
-
+const QString kMinTime = QString::fromLatin1(settings::kMinTimeKey);
 const QString kRecName = QString::fromLatin1(settings::kRecNameKey);
+constexpr int32_t kTime = 1234;  // the best time the window is opened for
 
 /// Types text key by key; QTest's own typing knows only ASCII.
 void Type(QWidget* target, const QString& text) {
@@ -46,13 +35,17 @@ class tst_frmRecord : public QObject {
     Q_OBJECT
 
 private:
-    std::shared_ptr<MemoryStore> m_store;
-    QWidget* m_main = nullptr;
+    std::shared_ptr<testing::MemoryStore> m_store;
+    std::shared_ptr<settings::RecordStore> m_record;
     QPointer<frmRecord> m_window;
 
-    frmRecord* Show() {
-        m_window = frmRecord::ShowRecord(m_store, QPointer<QWidget>(m_main));
+    frmRecord* Show(int32_t minTime = kTime) {
+        m_window = frmRecord::ShowRecord(m_record, minTime);
         return m_window;
+    }
+    /// The one write made, as the pair it stored.
+    settings::StoredValues OnlyWrite() const {
+        return m_store->writes.size() == 1 ? m_store->writes.front() : settings::StoredValues();
     }
     /// Closed means deleted as well: the next record gets a fresh window.
     bool WindowGone() {
@@ -67,15 +60,15 @@ private:
 
 private Q_SLOTS:
     void init() {
-        m_store = std::make_shared<MemoryStore>();
-        settings::Program().RecName = QStringLiteral("Прежний");
-        m_main = new QWidget;
-        m_main->show();
+        m_store = std::make_shared<testing::MemoryStore>();
+        m_store->values = {{kMinTime, QStringLiteral("5000")},
+                           {kRecName, QStringLiteral("Прежний")}};
+        m_record = std::make_shared<settings::RecordStore>(m_store);
+        settings::Program().RecName = m_record->Read().RecName;
     }
     void cleanup() {
         if (m_window) m_window->close();
         QVERIFY(WindowGone());
-        delete m_main;
     }
 
     void opensWithSuggestedNameAndFocus();
@@ -86,7 +79,7 @@ private Q_SLOTS:
     void enterAndEscDoNothing_data();
     void enterAndEscDoNothing();
     void secondRecordShowsTheSameWindowWithItsText();
-    void nameConfirmedAfterMainWindowIsStored();
+    void betterTimeStoredMeanwhileKeepsItsName();
     void isAParentlessToolWindowThatKeepsTheRunGoing();
     void controlsSitWhereDesigned_data();
     void controlsSitWhereDesigned();
@@ -123,8 +116,8 @@ void tst_frmRecord::confirmTakesTheTextExactly() {
     QTest::mouseClick(m_window->Command1, Qt::LeftButton);
     QVERIFY(WindowGone());
     QCOMPARE(settings::Program().RecName, typed);
-    // The main window is still there and stores the name itself when it unloads.
-    QVERIFY(m_store->m_values.isEmpty());
+    // On disk at once, the name with the time it was asked for, in one write.
+    QCOMPARE(OnlyWrite(), settings::StoredValues({{kMinTime, "1234"}, {kRecName, typed}}));
 }
 
 void tst_frmRecord::nameHasNoLengthLimit() {
@@ -142,7 +135,7 @@ void tst_frmRecord::closeBoxLeavesTheName() {
     w->close();
     QVERIFY(WindowGone());
     QCOMPARE(settings::Program().RecName, QStringLiteral("Прежний"));
-    QVERIFY(m_store->m_values.isEmpty());
+    QVERIFY(m_store->writes.isEmpty());
 }
 
 void tst_frmRecord::enterAndEscDoNothing_data() {
@@ -163,31 +156,33 @@ void tst_frmRecord::enterAndEscDoNothing() {
     QVERIFY(w->isVisible());
     QCOMPARE(w->Text1->text(), QStringLiteral("Маша"));
     QCOMPARE(settings::Program().RecName, QStringLiteral("Прежний"));
+    QVERIFY(m_store->writes.isEmpty());
 }
 
 void tst_frmRecord::secondRecordShowsTheSameWindowWithItsText() {
-    // Two records before a name is given: one window, one name for both.
+    // Two records before a name is given: one window, one name, stored with the newer time.
     frmRecord* first = Show();
     Retype(QStringLiteral("Саша"));
-    QCOMPARE(Show(), first);
+    QCOMPARE(Show(1000), first);
     QCOMPARE(first->Text1->text(), QStringLiteral("Саша"));
+    QCOMPARE(first->MinTime(), 1000);
     QVERIFY(first->isVisible());
     QTest::mouseClick(first->Command1, Qt::LeftButton);
     QVERIFY(WindowGone());
     QCOMPARE(settings::Program().RecName, QStringLiteral("Саша"));
+    QCOMPARE(OnlyWrite(), settings::StoredValues({{kMinTime, "1000"}, {kRecName, "Саша"}}));
 }
 
-void tst_frmRecord::nameConfirmedAfterMainWindowIsStored() {
-    // The main window has already written its settings: a later name must not be lost.
+void tst_frmRecord::betterTimeStoredMeanwhileKeepsItsName() {
+    // Another copy of the game stored a better time while the window was open: the name typed
+    // here must not go under that time (the rules' table lives in tst_Record).
     frmRecord* w = Show();
-    delete m_main;
-    m_main = nullptr;
-    Retype(QStringLiteral("Последний"));
+    m_store->values = {{kMinTime, QStringLiteral("900")}, {kRecName, QStringLiteral("Другой")}};
+    Retype(QStringLiteral("Поздний"));
     QTest::mouseClick(w->Command1, Qt::LeftButton);
     QVERIFY(WindowGone());
-    QCOMPARE(settings::Program().RecName, QStringLiteral("Последний"));
-    QCOMPARE(m_store->m_values.value(kRecName), QStringLiteral("Последний"));
-    QCOMPARE(m_store->m_values.size(), 1);
+    QVERIFY(m_store->writes.isEmpty());
+    QCOMPARE(m_store->values.value(kRecName), QStringLiteral("Другой"));
 }
 
 void tst_frmRecord::isAParentlessToolWindowThatKeepsTheRunGoing() {

@@ -210,6 +210,91 @@ Peg() { "$PYTHON" "$X11_DIR/peg.py" "$@"; }
 # The first layout of the shipped file, as marble (M) or hole (H) per cell of the cross.
 FULL_BOARD=MMMMMMMMMMMMMMMMHMMMMMMMMMMMMMMMM
 
+# --- The best-time record (the x11_record* tests) ---
+
+# OneJumpGame: a copy of the program in $T/game whose only layout is one jump into the centre
+# (cell 22 over 23 into 24), so that a game is won in one move; sets ONE_JUMP (the program) and
+# START (its board).
+OneJumpGame() {
+    mkdir -p "$T/game"
+    cp "$GAME" "$(dirname "$GAME")"/*.wav "$T/game/"
+    printf 'MAP:One jump\r\n--000--\r\n--000--\r\n0000000\r\n0110000\r\n0000000\r\n--000--\r\n--000--\r\n' \
+        >"$T/game/Hoplet.dat"
+    ONE_JUMP=$T/game/hoplet
+    START=$(Peg layout "$T/game/Hoplet.dat")
+}
+
+# WinOneJump: in the main window $WIN, waits for the board and makes the winning jump.
+WinOneJump() {
+    Geometry "$WIN"
+    WaitBoard "$START" || Fail "board reads $BOARD, not $START"
+    DragCell 22 24
+}
+
+# WaitNameWindow: waits for the name window (after the win's two seconds); sets RECORD.
+WaitNameWindow() {
+    RECORD=$(WaitWindow '^Рекорд !!!$' 8) || { Shot record; Fail "no name window within 8 s of the win"; }
+}
+
+# ConfirmName NAME: waits for the name window, types NAME over the suggestion and presses OK;
+# fails unless the window then closes.
+ConfirmName() {
+    local i
+    WaitNameWindow
+    Geometry "$RECORD"
+    # A Russian keyboard: every letter has a key of its own, where xdotool would otherwise
+    # borrow a spare key for each letter and race the program's reading of the keyboard.
+    setxkbmap -layout ru || Fail "setxkbmap could not load the Russian layout"
+    # The text box, client (8, 32) 209 x 19: replace all of it; then OK, (224, 8) 73 x 41.
+    Click 100 41
+    xdotool key End shift+Home; Step
+    xdotool type --delay 30 "$1"; Step
+    Click $((224 + 36)) $((8 + 20))
+    for ((i = 0; i < 100; i++)); do
+        [ -z "$(xdotool search --onlyvisible --name '^Рекорд !!!$' 2>/dev/null)" ] && return 0
+        sleep 0.05
+    done
+    Fail "the name window stayed open after OK"
+}
+
+# ExitGame: a click on the exit picture of the main window $WIN.
+ExitGame() { Geometry "$WIN"; Click $((336 + 3 + 16)) $((72 + 40 + 16)); }
+
+# StoredPair: "MINTIME NAME" as the settings file holds them now.
+StoredPair() { echo "$(SettingValue MinTime) $(SettingValue RecName)"; }
+
+# HoldsPair MINTIME NAME: whether the settings file holds that pair (MINTIME "any" takes any
+# time of a few seconds).
+HoldsPair() {
+    local min name
+    min=$(SettingValue MinTime) name=$(SettingValue RecName)
+    if [ "$1" = any ]; then
+        [[ $min =~ ^[0-9]+$ ]] && [ "$min" -gt 0 ] && [ "$min" -lt 300000 ] || return 1
+    else
+        [ "$min" = "$1" ] || return 1
+    fi
+    [ "$name" = "$2" ]
+}
+
+# ExpectPair MINTIME NAME WHAT: fails unless the settings file holds that pair now.
+ExpectPair() {
+    HoldsPair "$1" "$2" || Fail "$3: not MinTime $1, RecName $2: $(cat "$SETTINGS" 2>&1)"
+}
+
+# WaitPair MINTIME NAME WHAT: as ExpectPair, for a write that may still be under way (a window
+# can show before the program has finished what it does with it).
+WaitPair() {
+    local i
+    for ((i = 0; i < 100; i++)); do
+        HoldsPair "$1" "$2" && return 0
+        sleep 0.05
+    done
+    ExpectPair "$@"
+}
+
+# FileStamp: the settings file's inode and modification time; a rewrite changes it.
+FileStamp() { stat -c '%i %y' "$SETTINGS" 2>/dev/null || echo absent; }
+
 # MenuItem N: opens the game menu by a click on "Игра" (the main window's WX, WY) and clicks its
 # N-th item (1 "О программе" ... 8 "Выход"): the menu drops below its title, 22 pixels an item.
 MenuItem() {
