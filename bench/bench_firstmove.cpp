@@ -15,23 +15,16 @@
 #include <QThread>
 #include <QWindow>
 #include <memory>
-#include <optional>
 
 #include "app/frmHoplet.h"
 #include "bench/BenchCommon.h"
 #include "layouts/modLoad.h"
 #include "media/modSound.h"
-#include "settings/Record.h"
+#include "tests/MemoryStore.h"
 
 namespace {
 
 constexpr char kChildMode[] = "--child";
-
-class InMemoryStore : public settings::SettingsStore {
-public:
-    std::optional<QString> Value(const QString&) override { return std::nullopt; }
-    bool SetValue(const QString&, const QString&) override { return true; }
-};
 
 QPoint CentreOf(int row, int column) {
     return frmHoplet::CellRect(board::CellIndex(row, column)).center();
@@ -94,7 +87,7 @@ int Child(bench::StampingApplication& app, bool soundOn) {
         if (soundOn) modSound::PlayWave(path);
         cueMicros.push_back(static_cast<double>(bench::NowNs() - start) / 1e3);
     };
-    services.Store = std::make_shared<InMemoryStore>();
+    services.Store = std::make_shared<testing::MemoryStore>();
     auto window = std::make_unique<frmHoplet>(services);
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get())) return 1;
