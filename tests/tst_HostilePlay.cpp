@@ -90,8 +90,8 @@ void tst_HostilePlay::randomInputKeepsInvariants() {
 
     MainWindow m(kLayouts);
     auto layoutMarbles = [] {
-        return int(std::count_if(&modLoad::Current().Cells[0][0],
-                                 &modLoad::Current().Cells[0][0] + 49, [](bool c) { return c; }));
+        const bool* cells = modLoad::Current().Cells[0].data();
+        return int(std::count_if(cells, cells + 49, [](bool c) { return c; }));
     };
     Qt::MouseButtons held;
     QPoint last(240, 240);
