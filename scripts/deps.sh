@@ -8,10 +8,12 @@ run_packages=(build-essential cmake ninja-build qt6-base-dev qt6-svg-dev libqt6s
 # On a Wayland desktop the game runs natively, through Qt's Wayland plugin.
 run_packages+=(qt6-wayland)
 test_packages=(xvfb xdotool imagemagick x11-utils sox pulseaudio pulseaudio-utils
-    clang-14 libclang-rt-14-dev util-linux libxdamage-dev clang-format clang-tidy)
+    clang-14 libclang-rt-14-dev util-linux libxdamage-dev)
 
 # The real-window tests: pixels read by python3, a Russian keyboard, a small X client.
 test_packages+=(python3 x11-xkb-utils libx11-dev)
+# The source checks: layout and static analysis.
+test_packages+=(clang-format clang-tidy)
 # A real window manager, and a real Wayland compositor with its X server.
 test_packages+=(openbox weston xwayland)
 
