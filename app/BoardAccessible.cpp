@@ -261,7 +261,7 @@ QAccessibleInterface* Factory(const QString&, QObject* object) {
         return new NamedAccessible(widget, role);
     }
     if (widget->property(kNotificationProperty).toBool()) return new NotificationAccessible(widget);
-    if (auto* view = dynamic_cast<const BoardView*>(widget))
+    if (const auto* view = dynamic_cast<const BoardView*>(widget))
         return new WindowAccessible(widget, view);
     return nullptr;
 }

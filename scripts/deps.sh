@@ -14,6 +14,8 @@ test_packages+=(dbus-x11 libxtst-dev)
 
 # The real-window tests: pixels read by python3, a Russian keyboard, a small X client.
 test_packages+=(python3 x11-xkb-utils libx11-dev)
+# The source checks: layout and static analysis.
+test_packages+=(clang-format clang-tidy)
 # A real window manager, and a real Wayland compositor with its X server.
 test_packages+=(openbox weston xwayland)
 

@@ -76,9 +76,13 @@ void tst_HostilePlay::CheckInvariants(const frmHoplet& window, int layoutMarbles
 }
 
 void tst_HostilePlay::randomInputKeepsInvariants() {
-    const QByteArray fixed = qgetenv("HOPLET_SEED");
-    const quint32 seed = fixed.isEmpty() ? QRandomGenerator::global()->generate() : fixed.toUInt();
-    qInfo("seed %u (set HOPLET_SEED to repeat)", seed);
+    // The same events at every run, so a failure repeats; HOPLET_SEED plays another sequence.
+    constexpr quint32 kDefaultSeed = 20240117;
+    const QByteArray given = qgetenv("HOPLET_SEED");
+    bool valid = true;
+    const quint32 seed = given.isEmpty() ? kDefaultSeed : given.toUInt(&valid);
+    QVERIFY2(valid, "HOPLET_SEED must be a number from 0 to 4294967295");
+    qInfo("seed %u (set HOPLET_SEED to vary it)", seed);
     QRandomGenerator random(seed);
     const int events = qEnvironmentVariableIntValue("HOPLET_EVENTS") > 0
                            ? qEnvironmentVariableIntValue("HOPLET_EVENTS")
@@ -86,8 +90,8 @@ void tst_HostilePlay::randomInputKeepsInvariants() {
 
     MainWindow m(kLayouts);
     auto layoutMarbles = [] {
-        return int(std::count_if(&modLoad::Current().Cells[0][0],
-                                 &modLoad::Current().Cells[0][0] + 49, [](bool c) { return c; }));
+        const bool* cells = modLoad::Current().Cells[0].data();
+        return int(std::count_if(cells, cells + 49, [](bool c) { return c; }));
     };
     Qt::MouseButtons held;
     QPoint last(240, 240);

@@ -705,10 +705,10 @@ void tst_Record::fullDiskKeepsTheOldFile() {
     QVERIFY(mountPoint.isValid());
     QProcess p;
     const QStringList namespaces = geteuid() == 0 ? QStringList{"-m"} : QStringList{"-r", "-m"};
-    p.start(unshare, namespaces + QStringList{"sh", "-c",
-                                              "mount -t tmpfs -o size=64k tmpfs \"$0\" || exit 77; "
-                                              "exec \"$1\" --full-disk \"$0\"",
-                                              mountPoint.path(), Child()});
+    const QString script =
+        "mount -t tmpfs -o size=64k tmpfs \"$0\" || exit 77; "
+        "exec \"$1\" --full-disk \"$0\"";
+    p.start(unshare, namespaces + QStringList{"sh", "-c", script, mountPoint.path(), Child()});
     QVERIFY(p.waitForFinished(30000));
     const QByteArray out = p.readAllStandardOutput() + p.readAllStandardError();
     if (p.exitCode() == 77 || (p.exitCode() == 1 && out.contains("unshare")))

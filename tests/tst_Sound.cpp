@@ -1,7 +1,9 @@
 // The sound cues without a sound card: nothing loads before the first cue, a cue never blocks
-// or prints, a new cue cuts off the old one, shutdown is safe, and SIGTERM still ends the run.
-// Run as "tst_Sound --play FILE MS [FILE MS ...]" it plays each file and waits MS milliseconds,
-// which is how the real-sound check drives it.
+// or prints, a new cue cuts off the old one, the idle device is let go and the worker then sleeps,
+// shutdown is safe, and SIGTERM still ends the run.
+// Run as "tst_Sound --play FILE MS [FILE MS ...]" it plays each file, waits until the cue has
+// reached the device (or proved silent), then waits MS milliseconds: how the real-sound check
+// and the signal test drive it.
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <dlfcn.h>
@@ -14,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,19 +33,67 @@ namespace {
 constexpr char kPlayMode[] = "--play";
 constexpr char kMixerLibrary[] = "libSDL2_mixer-2.0.so.0";
 constexpr int kGuardMs = 10000;  // far beyond any cue; only a hang reaches it
+/// Short, so that letting the device go takes a fraction of a second here.
+constexpr std::chrono::milliseconds kShortIdle{200};
 
-/// Plays each FILE and waits MS after it, printing how long each call took.
+const char* Name(modSound::Cue cue) {
+    switch (cue) {
+        case modSound::Cue::Played:
+            return "played";
+        case modSound::Cue::Silent:
+            return "silent";
+        case modSound::Cue::Skipped:
+            return "skipped";
+    }
+    return "?";
+}
+
+/// What became of a cue, or "hung" when the worker never said.
+QString Outcome(std::future<modSound::Cue> cue) {
+    if (cue.wait_for(std::chrono::milliseconds(kGuardMs)) != std::future_status::ready)
+        return "hung";
+    return Name(cue.get());
+}
+
+/// Plays each FILE, waits for its outcome and then MS more, printing how long the call took.
 int Play(int argc, char** argv) {
+    modSound::Player player;
     for (int i = 2; i + 1 < argc; i += 2) {
         QElapsedTimer clock;
         clock.start();
-        modSound::PlayWave(QFile::decodeName(argv[i]));
-        std::printf("PlayWave(%s) returned in %.2f ms\n", argv[i], clock.nsecsElapsed() / 1e6);
+        std::future<modSound::Cue> cue = player.Play(QFile::decodeName(argv[i]));
+        const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        const QString outcome = Outcome(std::move(cue));
+        std::printf("PlayWave(%s) returned in %.2f ms: %s\n", argv[i], ms, qPrintable(outcome));
         std::fflush(stdout);
         QThread::msleep(static_cast<unsigned long>(std::atol(argv[i + 1])));
     }
-    modSound::Shutdown();
+    player.Shutdown();
     return 0;
+}
+
+/// The threads of this process, by id.
+QStringList Threads() {
+    return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+/// A line of a thread's status, such as "SigBlk".
+QByteArray ThreadStatus(const QString& tid, const char* field) {
+    QFile status("/proc/self/task/" + tid + "/status");
+    if (!status.open(QIODevice::ReadOnly)) return {};
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(prefix)) return line.mid(prefix.size()).trimmed();
+    return {};
+}
+
+/// How often each thread not named in OLD has gone to sleep and been woken since it started.
+QMap<QString, QByteArray> Wakeups(const QStringList& old) {
+    QMap<QString, QByteArray> wakeups;
+    for (const QString& tid : Threads()) {
+        if (!old.contains(tid)) wakeups[tid] = ThreadStatus(tid, "voluntary_ctxt_switches");
+    }
+    return wakeups;
 }
 
 /// A sine tone as 16-bit mono PCM at 44.1 kHz.
@@ -113,6 +164,8 @@ private Q_SLOTS:
     void newCueCutsOffThePlayingOne();
     void shutdownIsSafeTwiceAndSoundComesBack();
     void idleDeviceIsLetGoButNeverMidCue();
+    void restingWorkerNeverWakes();
+    void sessionSignalsReachTheInterfaceThread();
     void sigtermStillEndsTheRun_data();
     void sigtermStillEndsTheRun();
 
@@ -132,7 +185,7 @@ void tst_Sound::initTestCase() {
     QVERIFY(write("tone.wav", ToneWave(300)));
     QVERIFY(write("long.wav", ToneWave(3000, 440)));
     QVERIFY(write("short.wav", ToneWave(100)));
-    QVERIFY(write("longer than the idle wait.wav", ToneWave(6500, 330)));
+    QVERIFY(write("longer than the idle wait.wav", ToneWave(1500, 330)));
     QVERIFY(write("garbage.wav", QByteArray(4096, '\x5a')));
     QVERIFY(write("empty.wav", {}));
     QVERIFY(write("truncated.wav", ToneWave(1000).left(300)));
@@ -169,24 +222,41 @@ void tst_Sound::cuePathsLieBesideTheProgram() {
 
 void tst_Sound::nothingLoadsBeforeTheFirstCue() {
     // Starting the program costs nothing for sound: until a cue plays, the audio libraries are
-    // not even loaded, and shutting down without a cue leaves it so.
+    // not even loaded and no thread is started, and shutting down without a cue leaves it so.
+    const QStringList threads = Threads();
+    {
+        modSound::Player player;
+        player.Shutdown();
+    }
     modSound::Shutdown();
     modSound::Shutdown();
     QVERIFY(!LoadedMixer());
     QVERIFY(!AudioInitialised());
+    QCOMPARE(Threads(), threads);
 }
 
 void tst_Sound::cueReturnsAtOnceAndPrintsNothing_data() {
     QTest::addColumn<QString>("device");
     QTest::addColumn<QStringList>("files");
-    const QStringList unplayable{"missing.wav", "garbage.wav", "empty.wav", "truncated.wav",
-                                 "folder.wav"};
+    QTest::addColumn<QStringList>("outcomes");
+    // What a device makes of each bad file; with no device every cue is silent. A truncated
+    // file plays the part that is there.
+    const std::pair<const char*, const char*> bad[] = {{"missing.wav", "silent"},
+                                                       {"garbage.wav", "silent"},
+                                                       {"empty.wav", "silent"},
+                                                       {"truncated.wav", "played"},
+                                                       {"folder.wav", "silent"}};
     for (const char* device : {"no server", "dummy"})
-        for (const QString& f : unplayable)
-            QTest::addRow("%s, %s", device, qPrintable(f)) << QString(device) << QStringList{f};
-    QTest::newRow("dummy, tone") << "dummy" << QStringList{"tone.wav"};
+        for (const auto& [file, onDevice] : bad)
+            QTest::addRow("%s, %s", device, file)
+                << QString(device) << QStringList{file}
+                << QStringList{qstrcmp(device, "dummy") == 0 ? onDevice : "silent"};
+    QTest::newRow("no server, tone")
+        << "no server" << QStringList{"tone.wav"} << QStringList{"silent"};
+    QTest::newRow("dummy, tone") << "dummy" << QStringList{"tone.wav"} << QStringList{"played"};
     QTest::newRow("dummy, missing then tone twice")
-        << "dummy" << QStringList{"missing.wav", "tone.wav", "tone.wav"};
+        << "dummy" << QStringList{"missing.wav", "tone.wav", "tone.wav"}
+        << QStringList{"silent", "played", "played"};
 }
 
 void tst_Sound::cueReturnsAtOnceAndPrintsNothing() {
@@ -194,6 +264,7 @@ void tst_Sound::cueReturnsAtOnceAndPrintsNothing() {
     // says nothing whatever the device and the file.
     QFETCH(QString, device);
     QFETCH(QStringList, files);
+    QFETCH(QStringList, outcomes);
     QStringList args{kPlayMode};
     for (const QString& f : files) args << File(f.toUtf8().constData()) << "0";
     QProcess p;
@@ -207,50 +278,90 @@ void tst_Sound::cueReturnsAtOnceAndPrintsNothing() {
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 0);
     QCOMPARE(err, QByteArray());
-    QCOMPARE(out.count("returned in"), files.size());
+    QStringList got;
+    for (const QByteArray& line : out.trimmed().split('\n'))
+        if (line.contains("returned in"))
+            got << QString::fromUtf8(line.mid(line.lastIndexOf(' ') + 1));
+    QCOMPARE(got, outcomes);
 }
 
 void tst_Sound::newCueCutsOffThePlayingOne() {
     // One cue at a time: a drop during the applause stops the applause.
-    modSound::PlayWave(File("long.wav"));
+    modSound::Player player;
+    QCOMPARE(Outcome(player.Play(File("long.wav"))), "played");
     QVERIFY(ChannelPlaying());
     Mix_Chunk* first = ChannelChunk();
-    modSound::PlayWave(File("short.wav"));
-    QVERIFY(ChannelPlaying());
+    QCOMPARE(Outcome(player.Play(File("short.wav"))), "played");
     QVERIFY(ChannelChunk() != first);
     // Well past the short cue, far before the end of the long one.
     QTRY_VERIFY_WITH_TIMEOUT(!ChannelPlaying(), 2000);
-    modSound::Shutdown();
 }
 
 void tst_Sound::shutdownIsSafeTwiceAndSoundComesBack() {
-    // Shutdown releases the device, a second shutdown does nothing, and a later cue opens it
-    // again rather than crashing on what was freed.
+    // The program's own pair: a cue brings the device up off the calling thread, shutdown
+    // releases it, a second shutdown does nothing, and a later cue opens it again rather than
+    // crashing on what was freed.
     modSound::PlayWave(File("tone.wav"));
-    QVERIFY(AudioInitialised());
+    QTRY_VERIFY_WITH_TIMEOUT(AudioInitialised(), kGuardMs);
     modSound::Shutdown();
     QVERIFY(!AudioInitialised());
     modSound::Shutdown();
     modSound::PlayWave(File("tone.wav"));
-    QVERIFY(ChannelPlaying());
+    QTRY_VERIFY_WITH_TIMEOUT(AudioInitialised(), kGuardMs);
     modSound::Shutdown();
     QVERIFY(!AudioInitialised());
 }
 
 void tst_Sound::idleDeviceIsLetGoButNeverMidCue() {
-    // At rest the program uses no processor time: some seconds after the last cue the device
-    // is closed, yet a cue still playing is never cut short for it, and the next cue plays.
-    modSound::PlayWave(File("longer than the idle wait.wav"));
+    // At rest the program uses no processor time: a while after the last cue the device is
+    // closed, yet a cue still playing is never cut short for it, and the next cue plays.
+    modSound::Player player(kShortIdle);
+    QCOMPARE(Outcome(player.Play(File("longer than the idle wait.wav"))), "played");
     QElapsedTimer clock;
     clock.start();
-    QTest::qWait(6000);
+    // Twice the idle wait, well before the cue's end: the device cannot have been let go.
+    QTest::qWait(2 * static_cast<int>(kShortIdle.count()));
     QVERIFY(ChannelPlaying());
-    QTRY_VERIFY_WITH_TIMEOUT(!AudioInitialised(), 15000);
-    qDebug("device let go %lld ms after a 6500 ms cue started",
+    QTRY_VERIFY_WITH_TIMEOUT(!AudioInitialised(), kGuardMs);
+    qDebug("device let go %lld ms after a 1500 ms cue started",
            static_cast<long long>(clock.elapsed()));
-    modSound::PlayWave(File("short.wav"));
-    QVERIFY(ChannelPlaying());
-    modSound::Shutdown();
+    QCOMPARE(Outcome(player.Play(File("short.wav"))), "played");
+    QVERIFY(AudioInitialised());
+}
+
+void tst_Sound::restingWorkerNeverWakes() {
+    // Once the device is let go, nothing of sound runs: the library's threads are gone and the
+    // worker sleeps until the next cue instead of polling.
+    const QStringList before = Threads();
+    modSound::Player player(kShortIdle);
+    QCOMPARE(Outcome(player.Play(File("short.wav"))), "played");
+    QTRY_VERIFY_WITH_TIMEOUT(!AudioInitialised(), kGuardMs);
+    QTRY_COMPARE_WITH_TIMEOUT(Threads().size(), before.size() + 1, kGuardMs);
+    // The one thread left of sound is the worker.
+    const QMap<QString, QByteArray> resting = Wakeups(before);
+    QCOMPARE(resting.size(), 1);
+    // Several idle waits long: a worker that polled would wake within it.
+    QThread::msleep(3 * static_cast<unsigned long>(kShortIdle.count()));
+    QCOMPARE(Wakeups(before), resting);
+    QCOMPARE(Outcome(player.Play(File("short.wav"))), "played");
+}
+
+void tst_Sound::sessionSignalsReachTheInterfaceThread() {
+    // The worker and the library's threads block what the session sends, so a handler of the
+    // program's runs on the interface thread, never in the middle of the audio library.
+    const QStringList before = Threads();
+    modSound::Player player;
+    QCOMPARE(Outcome(player.Play(File("long.wav"))), "played");
+    QStringList started = Threads();
+    for (const QString& tid : before) started.removeOne(tid);
+    QVERIFY(!started.isEmpty());
+    for (const QString& tid : started) {
+        bool valid = false;
+        const qulonglong blocked = ThreadStatus(tid, "SigBlk").toULongLong(&valid, 16);
+        QVERIFY(valid);
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+            QVERIFY2(blocked & (1ULL << (signal - 1)), qPrintable("thread " + tid));
+    }
 }
 
 void tst_Sound::sigtermStillEndsTheRun_data() {
@@ -289,7 +400,7 @@ void tst_Sound::sigtermStillEndsTheRun() {
         _exit(127);
     }
     close(out[1]);
-    // Wait for the cue to have been played, so sound is surely up.
+    // Wait for the cue's outcome, so sound is surely up.
     pollfd ready{out[0], POLLIN, 0};
     const bool played = poll(&ready, 1, kGuardMs) == 1;
     close(out[0]);
