@@ -5,7 +5,8 @@
 # release to repaint, the cue path's first move and the move after a pause among them. The
 # programs take turns within each round, so that the machine's drift falls on all alike; each
 # figure is printed as a median with its range, and as the game's ratio to the others from the
-# same run. Then the headless figures: one move in process, and layouts files of growing size.
+# same run. Then the headless figures: one move in process, layouts files of growing size, and
+# memory before and after many games and many rounds of every dialog.
 # Figures only; nothing is judged.
 #
 # Usage: scripts/bench.sh [--peers]   (--peers installs peg-e and sgt-puzzles when missing)
@@ -36,7 +37,7 @@ echo "== building (Release) in $build =="
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHOPLET_TESTS=OFF \
     -DHOPLET_BENCH=ON >/dev/null
 cmake --build "$build" -j 6 --target hoplet firstpaint xdrive bench_bare bench_move \
-    bench_loadmaps >/dev/null
+    bench_loadmaps bench_rounds >/dev/null
 
 # The real-window tests' helpers: a private X server, the processes ended at exit, the board's
 # geometry and the jumps of a layout.
@@ -252,6 +253,8 @@ echo "== one move in process, headless ($moves moves) =="
 Headless "$build/bench/bench_move" "$moves"
 echo "== reading layouts files of 1000, 10000 and 100000 layouts, headless =="
 Headless "$build/bench/bench_loadmaps"
+echo "== memory over 200 games and 200 rounds of every dialog, headless =="
+Headless "$build/bench/bench_rounds" 200 200
 
 echo
 echo "== summary: $cpu, $(nproc) cores, Linux $(uname -r), Qt $qt; Xvfb, a session bus, a" \
