@@ -46,8 +46,9 @@ constexpr int kAnnouncementMs = 2000;
 
 /// While a marble is dragged nothing depends on the pointer's place until the release, which
 /// brings its own; yet the X server reports every motion, a thousand a second from a fast mouse,
-/// and Qt would carry each one through to the window. Motions are let through once every
-/// 20 ms, often enough to notice a release that another grab took away.
+/// and Qt would carry each one through to the window. The grab asks the server to withhold them;
+/// where it still sends them, they are let through once every 20 ms, often enough to notice a
+/// release that another grab took away.
 class MotionThinner : public QAbstractNativeEventFilter {
 public:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
@@ -373,7 +374,10 @@ void frmHoplet::BeginDrag(int16_t cell) {
     m_dragging = true;
     m_motionThinner = std::make_unique<MotionThinner>();
     QCoreApplication::instance()->installNativeEventFilter(m_motionThinner.get());
-    if (platform::PointerGrabAllowed()) grabMouse();
+    if (platform::PointerGrabAllowed()) {
+        grabMouse();
+        platform::WithholdMotionDuringGrab(this);
+    }
     // The marble follows the pointer, also outside the window.
     QApplication::setOverrideCursor(
         QCursor(pictures::Pixmap(Picture::Marble, devicePixelRatioF())));

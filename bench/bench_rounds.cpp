@@ -69,9 +69,9 @@ Reading Read() {
 void Print(const char* what, Reading r) {
     std::printf("%-42s rss_kib=%ld anon_kib=%ld\n", what, r.rss, r.anon);
 }
-void PrintGrowth(const char* what, Reading before, Reading after) {
-    std::printf("%-42s rss_kib=%+ld anon_kib=%+ld\n", what, after.rss - before.rss,
-                after.anon - before.anon);
+void PrintGrowth(const char* what, Reading first, Reading last) {
+    std::printf("%-42s rss_kib=%+ld anon_kib=%+ld\n", what, last.rss - first.rss,
+                last.anon - first.anon);
 }
 
 /// Some jump of the board as it stands, from and to; false when there is none.
@@ -201,20 +201,20 @@ int main(int argc, char* argv[]) {
     std::snprintf(what, sizeof what, "after %d more games (%ld jumps)", games, jumps);
     Print(what, played);
 
-    Reading before = played;
+    Reading last = played;
     for (const auto& [name, open] : dialogs) {
         int opened = 0;
         for (int n = 0; n < rounds; ++n) opened += Round(open) ? 1 : 0;
         const Reading after = Read();
         std::snprintf(what, sizeof what, "after %d rounds of the %s", opened, name);
         Print(what, after);
-        before = after;
+        last = after;
     }
     std::snprintf(what, sizeof what, "growth over %d games", games);
     PrintGrowth(what, warm, played);
     std::snprintf(what, sizeof what, "growth over %d rounds of each dialog", rounds);
-    PrintGrowth(what, played, before);
-    PrintGrowth("growth in all", warm, before);
+    PrintGrowth(what, played, last);
+    PrintGrowth("growth in all", warm, last);
     delete window;
     return 0;
 }

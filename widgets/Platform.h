@@ -3,6 +3,8 @@
 // platform's name.
 #pragma once
 
+class QWidget;
+
 namespace platform {
 
 /// Whether a window can place itself with move(): X11 obeys; a Wayland compositor places every
@@ -17,5 +19,11 @@ bool WindowPlacesKnown();
 /// Whether a window may grab the pointer: Wayland allows it only for popups. There the pressed
 /// button's implicit grab already brings the motion and the release outside the window.
 bool PointerGrabAllowed();
+
+/// While `window` holds the pointer grab, asks the display server to send it no pointer motion,
+/// only buttons and crossings; the grab's end restores the window's own selection. Only an X
+/// server can be asked, and only after grabMouse(); elsewhere, or when it refuses, motion keeps
+/// coming.
+void WithholdMotionDuringGrab(QWidget* window);
 
 }  // namespace platform
