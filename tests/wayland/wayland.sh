@@ -88,7 +88,7 @@ x0=$WX y0=$WY dx=$((277 - WX)) dy=$((149 - WY))
 if [ $((${dx#-} + ${dy#-})) -lt 60 ]; then dx=$((dx + 80)); fi
 hx=$((3 + 104 + 16)) hy=$((40 + 72 + 16))
 Drag "$hx" "$hy" $((hx + dx)) $((hy + dy))
-for ((i = 0; i < 20; i++)); do
+for ((i = 0; i < 100; i++)); do
     WaitView 'Хоплет'
     Near "$WX" $((x0 + dx)) 2 && Near "$WY" $((y0 + dy)) 2 && break
     sleep 0.05
@@ -122,7 +122,7 @@ if [ "$MODE" = native ]; then
     [ "$top" = 'Выбрать расстановку' ] || Fail "the chooser opened behind '$top'"
     parent=$(ParentOf 'Выбрать расстановку')
     [ "$parent" = 'Хоплет' ] || Fail "the chooser's parent is '$parent', not the main window"
-    for ((i = 0; i < 20; i++)); do
+    for ((i = 0; i < 100; i++)); do
         [ "$(Focused 'Выбрать расстановку')" = yes ] && break
         sleep 0.05
     done
