@@ -67,7 +67,9 @@ for scale in "${SCALES[@]}"; do
     StopWeston
 done
 
-# Pointer input: Weston inside a private Xvfb, its pointer driven by xdotool.
+# Pointer input: Weston inside a private Xvfb, its pointer driven by xdotool. Each event passes
+# through the compositor before it reaches the game, so the steps leave it more time than on X.
+STEP_PAUSE=0.08
 StartX 1024x768x24
 StartWeston x11 --width=1024 --height=768 --xwayland
 for ((i = 0; i < 100; i++)); do
