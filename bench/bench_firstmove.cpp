@@ -18,44 +18,17 @@
 
 #include "app/frmHoplet.h"
 #include "bench/BenchCommon.h"
+#include "bench/WindowBench.h"
 #include "layouts/modLoad.h"
 #include "media/modSound.h"
 #include "tests/MemoryStore.h"
 
 namespace {
 
+using bench::CentreOf;
+using bench::RepaintTimer;
+
 constexpr char kChildMode[] = "--child";
-
-QPoint CentreOf(int row, int column) {
-    return frmHoplet::CellRect(board::CellIndex(row, column)).center();
-}
-
-/// Times from the delivery of an input event to the window to the end of the next frame.
-struct RepaintTimer {
-    bench::FrameWatch frames;
-    QEvent::Type input = QEvent::None;
-    int64_t delivered = -1;
-    int framesBefore = 0;
-
-    void Arm(QEvent::Type type) {
-        input = type;
-        delivered = -1;
-    }
-    void See(QObject* receiver, QEvent::Type type, bool done, int depth, int64_t t) {
-        if (receiver == frames.Window && type == input && !done && delivered < 0) {
-            delivered = t;
-            framesBefore = frames.Frames;
-        }
-        frames.See(receiver, type, done, depth, t);
-    }
-    bool Repainted() const { return delivered >= 0 && frames.Frames > framesBefore; }
-    bool Wait() const {
-        const int64_t deadline = bench::NowNs() + 5'000'000'000;
-        while (!Repainted() && bench::NowNs() < deadline) QCoreApplication::processEvents();
-        return Repainted();
-    }
-    double Micros() const { return static_cast<double>(frames.LastFrameEnd - delivered) / 1e3; }
-};
 
 /// Lets the event loop run for a while, as a player's pause between moves does.
 void Pause(int ms) {

@@ -11,57 +11,16 @@
 
 #include "app/frmHoplet.h"
 #include "bench/BenchCommon.h"
+#include "bench/WindowBench.h"
 #include "layouts/modLoad.h"
 #include "settings/Record.h"
 #include "tests/MemoryStore.h"
 
 namespace {
 
-/// The full cross with the centre empty, already "loaded" as the only layout.
-void SetFullCross() {
-    modLoad::Table table;
-    modLoad::MapRec rec;
-    rec.Name = QStringLiteral("Классика");
-    for (int i = 0; i < board::kCellCount; ++i)
-        if (board::IsPlayable(i) && i != board::kCentre)
-            rec.Cells[board::Col(i)][board::Row(i)] = true;
-    table.Maps.push_back(rec);
-    table.MapCount = 1;
-    table.CurMap = 1;
-    modLoad::State() = std::move(table);
-}
-
-QPoint CentreOf(int row, int column) {
-    return frmHoplet::CellRect(board::CellIndex(row, column)).center();
-}
-
-/// Times from the delivery of an input event to the window to the end of the next frame.
-struct RepaintTimer {
-    bench::FrameWatch frames;
-    QEvent::Type input = QEvent::None;
-    int64_t delivered = -1;
-    int framesBefore = 0;
-
-    void Arm(QEvent::Type type) {
-        input = type;
-        delivered = -1;
-    }
-    void See(QObject* receiver, QEvent::Type type, bool done, int depth, int64_t t) {
-        if (receiver == frames.Window && type == input && !done && delivered < 0) {
-            delivered = t;
-            framesBefore = frames.Frames;
-        }
-        frames.See(receiver, type, done, depth, t);
-    }
-    bool Repainted() const { return delivered >= 0 && frames.Frames > framesBefore; }
-    /// Lets posted events run until the frame has ended; false if it never came.
-    bool Wait() const {
-        const int64_t deadline = bench::NowNs() + 5'000'000'000;
-        while (!Repainted() && bench::NowNs() < deadline) QCoreApplication::processEvents();
-        return Repainted();
-    }
-    double Micros() const { return static_cast<double>(frames.LastFrameEnd - delivered) / 1e3; }
-};
+using bench::CentreOf;
+using bench::RepaintTimer;
+using bench::SetFullCross;
 
 void Print(const char* what, std::vector<double>& us) {
     std::printf("%-22s median %8.1f us   p95 %8.1f us   min %8.1f us   max %8.1f us\n", what,

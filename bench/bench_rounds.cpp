@@ -15,6 +15,7 @@
 
 #include "app/frmHoplet.h"
 #include "bench/BenchCommon.h"
+#include "bench/WindowBench.h"
 #include "layouts/frmCard.h"
 #include "layouts/modLoad.h"
 #include "media/frmAbout.h"
@@ -25,19 +26,7 @@
 
 namespace {
 
-/// The full cross with the centre empty, already "loaded" as the only layout.
-void SetFullCross() {
-    modLoad::Table table;
-    modLoad::MapRec rec;
-    rec.Name = QStringLiteral("Классика");
-    for (int i = 0; i < board::kCellCount; ++i)
-        if (board::IsPlayable(i) && i != board::kCentre)
-            rec.Cells[board::Col(i)][board::Row(i)] = true;
-    table.Maps.push_back(rec);
-    table.MapCount = 1;
-    table.CurMap = 1;
-    modLoad::State() = std::move(table);
-}
+using bench::SetFullCross;
 
 /// A field of /proc/self/status in KiB.
 long StatusKib(const char* key) {
