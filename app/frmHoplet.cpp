@@ -3,11 +3,9 @@
 #include "app/frmHoplet.h"
 
 #include <QAbstractButton>
-#include <QAbstractNativeEventFilter>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -16,7 +14,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
-#include <QtEndian>
 #include <bitset>
 #include <chrono>
 
@@ -43,29 +40,6 @@ const QColor kKeyPickColour(0, 160, 0);
 /// The keyboard cursor's square lies this far around a cell, inside the gap to the next one.
 constexpr int kKeyCursorMargin = 5;
 constexpr int kAnnouncementMs = 2000;
-
-/// While a marble is dragged nothing depends on the pointer's place until the release, which
-/// brings its own; yet the X server reports every motion, a thousand a second from a fast mouse,
-/// and Qt would carry each one through to the window. The grab asks the server to withhold them;
-/// where it still sends them, they are let through once every 20 ms, often enough to notice a
-/// release that another grab took away.
-class MotionThinner : public QAbstractNativeEventFilter {
-public:
-    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-        if (type != "xcb_generic_event_t") return false;
-        // An X Input 2 motion: a generic event (35) of event type 6, the only generic events
-        // the X platform asks for being X Input's.
-        const auto* bytes = static_cast<const uchar*>(message);
-        if ((bytes[0] & 0x7f) != 35 || qFromUnaligned<quint16>(bytes + 8) != 6) return false;
-        if (m_clock.isValid() && m_clock.elapsed() < kIntervalMs) return true;
-        m_clock.start();
-        return false;
-    }
-
-private:
-    static constexpr qint64 kIntervalMs = 20;
-    QElapsedTimer m_clock;
-};
 
 int64_t SteadyMilliseconds() {
     using namespace std::chrono;
@@ -372,8 +346,7 @@ bool frmHoplet::OnTop(QPoint globalPos) const {
 void frmHoplet::BeginDrag(int16_t cell) {
     if (!m_board.StartDrag(cell)) return;
     m_dragging = true;
-    m_motionThinner = std::make_unique<MotionThinner>();
-    QCoreApplication::instance()->installNativeEventFilter(m_motionThinner.get());
+    m_motionThinner = std::make_unique<platform::MotionThinner>();
     if (platform::PointerGrabAllowed()) {
         grabMouse();
         platform::WithholdMotionDuringGrab(this);
@@ -387,7 +360,7 @@ void frmHoplet::BeginDrag(int16_t cell) {
 void frmHoplet::EndDrag() {
     if (!m_dragging) return;
     m_dragging = false;
-    m_motionThinner.reset();  // a filter removes itself from the application as it goes
+    m_motionThinner.reset();
     if (platform::PointerGrabAllowed()) releaseMouse();
     QApplication::restoreOverrideCursor();
     TrackMarbleAway();

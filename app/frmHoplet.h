@@ -17,12 +17,15 @@
 #include "media/modSound.h"
 #include "settings/Record.h"
 
-class QAbstractNativeEventFilter;
 class QAction;
 class QLabel;
 class QMenu;
 class QMenuBar;
 class QTimer;
+
+namespace platform {
+class MotionThinner;
+}
 
 class frmHoplet : public QWidget, public accessibility::BoardView {
     Q_OBJECT
@@ -144,7 +147,7 @@ private:
 
     Services m_services;
     /// Installed while a drag lasts.
-    std::unique_ptr<QAbstractNativeEventFilter> m_motionThinner;
+    std::unique_ptr<platform::MotionThinner> m_motionThinner;
     board::Board m_board;
     int32_t m_MinTime = settings::kDefaultMinTime;
     int64_t m_StartTime = 0;

@@ -3,6 +3,7 @@
 
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -132,6 +133,21 @@ bool WindowPlacesKnown() {
 
 bool PointerGrabAllowed() {
     return !Wayland();
+}
+
+MotionThinner::MotionThinner() {
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+bool MotionThinner::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
+    if (type != "xcb_generic_event_t") return false;
+    // An X Input 2 motion: a generic event (35) of event type 6, the only generic events the X
+    // platform asks for being X Input's.
+    const auto* bytes = static_cast<const uchar*>(message);
+    if ((bytes[0] & 0x7f) != 35 || qFromUnaligned<quint16>(bytes + 8) != 6) return false;
+    if (m_clock.isValid() && m_clock.elapsed() < kIntervalMs) return true;
+    m_clock.start();
+    return false;
 }
 
 }  // namespace platform

@@ -3,6 +3,9 @@
 // platform's name.
 #pragma once
 
+#include <QAbstractNativeEventFilter>
+#include <QElapsedTimer>
+
 class QWidget;
 
 namespace platform {
@@ -25,5 +28,22 @@ bool PointerGrabAllowed();
 /// server can be asked, and only after grabMouse(); elsewhere, or when it refuses, motion keeps
 /// coming.
 void WithholdMotionDuringGrab(QWidget* window);
+
+/// While a marble is dragged nothing depends on the pointer's place until the release, which
+/// brings its own; yet an X server reports every motion, a thousand a second from a fast mouse,
+/// and Qt would carry each one through to the window. The grab asks the server to withhold them
+/// (above); where it still sends them, this lets one X Input motion through every 20 ms while
+/// it lives, often enough to notice a release that another grab took away. Elsewhere it lets
+/// everything through.
+class MotionThinner : public QAbstractNativeEventFilter {
+public:
+    /// Installs itself on the application; destroying it removes it again.
+    MotionThinner();
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
+
+private:
+    static constexpr qint64 kIntervalMs = 20;
+    QElapsedTimer m_clock;
+};
 
 }  // namespace platform
