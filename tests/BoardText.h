@@ -37,6 +37,10 @@ inline int16_t Cell(int row, int column) {
     return static_cast<int16_t>(board::CellIndex(row, column));
 }
 
+/// Two marbles left of the centre: one jump wins.
+inline const QStringList kTwoToCentre{"--000--", "--000--", "0000000", "0110000",
+                                      "0000000", "--000--", "--000--"};
+
 inline const QStringList kFullCross{"--111--", "--111--", "1111111", "1110111",
                                     "1111111", "--111--", "--111--"};
 

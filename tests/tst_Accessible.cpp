@@ -18,6 +18,7 @@
 #include "tests/MainWindowFixture.h"
 
 using testing::Cell;
+using testing::kTwoToCentre;
 using testing::MainWindow;
 
 namespace {
@@ -80,9 +81,6 @@ void Activate(MainWindow& m) {
     m.window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m.window));
 }
-
-const QStringList kTwoToCentre{"--000--", "--000--", "0000000", "0110000",
-                               "0000000", "--000--", "--000--"};
 
 }  // namespace
 

@@ -20,13 +20,11 @@
 #include "tests/MainWindowFixture.h"
 
 using testing::Cell;
+using testing::kTwoToCentre;
 using testing::MainWindow;
 using testing::TextOf;
 
 namespace {
-
-const QStringList kTwoToCentre{"--000--", "--000--", "0000000", "0110000",
-                               "0000000", "--000--", "--000--"};
 
 /// Keys written as words: U D L R arrows, a leading "+" for Shift (+L), sp, rsp (Space held
 /// down: a repeat), ret, esc, ^z, ^y, ^Z (Ctrl+Shift+Z).

@@ -16,13 +16,12 @@
 #include "tests/WidgetTestMain.h"
 
 using testing::Cell;
+using testing::kTwoToCentre;
 using testing::MainWindow;
 using testing::TextOf;
 
 namespace {
 
-const QStringList kTwoToCentre{"--000--", "--000--", "0000000", "0110000",
-                               "0000000", "--000--", "--000--"};
 const QStringList kTwoOffCentre{"--000--", "--000--", "1100000", "0000000",
                                 "0000000", "--000--", "--000--"};
 
