@@ -88,15 +88,15 @@ void Draw(QPainter& painter, const QRect& rect, Picture picture) {
 namespace {
 
 /// One strip of the backdrop: device pixels `part` of the window at density `r`.
-QImage BackdropStrip(const BackdropSpec& spec, qreal r, const QRect& part) {
+QImage BackdropStrip(const Backdrop& backdrop, qreal r, const QRect& part) {
     QImage image(part.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     const auto row = [&image, &part](int y) {
         return reinterpret_cast<QRgb*>(image.scanLine(y - part.top())) - part.left();
     };
     // The background exactly where a window mask of the shape keeps pixels.
-    const QRgb background = spec.Background.rgba();
-    for (const QRect& rect : spec.Shape) {
+    const QRgb background = backdrop.Background.rgba();
+    for (const QRect& rect : backdrop.Shape) {
         const QRect device(
             QPoint(qFloor(rect.left() * r), qFloor(rect.top() * r)),
             QPoint(qCeil((rect.right() + 1) * r) - 1, qCeil((rect.bottom() + 1) * r) - 1));
@@ -107,11 +107,11 @@ QImage BackdropStrip(const BackdropSpec& spec, qreal r, const QRect& part) {
     // The ring: the band between two ellipses half a stroke outside and inside the given one,
     // each pixel covered by the share of its 4 x 4 samples that fall in the band. Only the
     // pixels near the ring are looked at.
-    const QRgb pen = spec.Ring.rgba();
-    const double cx = spec.RingRect.center().x() * r, cy = spec.RingRect.center().y() * r;
-    const double half = spec.RingWidth * r / 2;
-    const double ao = spec.RingRect.width() * r / 2 + half;
-    const double bo = spec.RingRect.height() * r / 2 + half;
+    const QRgb pen = backdrop.Ring.rgba();
+    const double cx = backdrop.RingRect.center().x() * r, cy = backdrop.RingRect.center().y() * r;
+    const double half = backdrop.RingWidth * r / 2;
+    const double ao = backdrop.RingRect.width() * r / 2 + half;
+    const double bo = backdrop.RingRect.height() * r / 2 + half;
     const double ai = ao - 2 * half, bi = bo - 2 * half;
     const auto inBand = [&](double x, double y) {
         const double ox = (x - cx) / ao, oy = (y - cy) / bo;
@@ -146,11 +146,11 @@ QImage BackdropStrip(const BackdropSpec& spec, qreal r, const QRect& part) {
 
 }  // namespace
 
-void DrawBackdrop(QPainter& painter, const BackdropSpec& spec, const QRect& dirty) {
+void DrawBackdrop(QPainter& painter, const Backdrop& backdrop, const QRect& dirty) {
     // Wholly inside the ring, as the cells of a move are: the background alone, one plain fill.
-    const QPointF c = spec.RingRect.center();
-    const qreal a = (spec.RingRect.width() - spec.RingWidth) / 2 - 1;
-    const qreal b = (spec.RingRect.height() - spec.RingWidth) / 2 - 1;
+    const QPointF c = backdrop.RingRect.center();
+    const qreal a = (backdrop.RingRect.width() - backdrop.RingWidth) / 2 - 1;
+    const qreal b = (backdrop.RingRect.height() - backdrop.RingWidth) / 2 - 1;
     const auto inside = [&](QPointF p) {
         const qreal dx = (p.x() - c.x()) / a, dy = (p.y() - c.y()) / b;
         return dx * dx + dy * dy < 1;
@@ -158,7 +158,7 @@ void DrawBackdrop(QPainter& painter, const BackdropSpec& spec, const QRect& dirt
     const QRectF d(dirty);
     if (inside(d.topLeft()) && inside(d.topRight()) && inside(d.bottomLeft()) &&
         inside(d.bottomRight())) {
-        painter.fillRect(dirty, spec.Background);
+        painter.fillRect(dirty, backdrop.Background);
         return;
     }
     const qreal r = painter.device()->devicePixelRatioF();
@@ -170,7 +170,7 @@ void DrawBackdrop(QPainter& painter, const BackdropSpec& spec, const QRect& dirt
     for (int top = area.top(); top <= area.bottom(); top += kStripRows) {
         const QRect part(area.left(), top, area.width(),
                          std::min(kStripRows, area.bottom() - top + 1));
-        QImage strip = BackdropStrip(spec, r, part);
+        QImage strip = BackdropStrip(backdrop, r, part);
         strip.setDevicePixelRatio(r);
         painter.drawImage(QPointF(part.topLeft()) / r, strip);
     }

@@ -25,7 +25,7 @@ void Draw(QPainter& painter, const QRect& rect, Picture picture);
 QIcon MarbleIcon();
 
 /// What lies behind the board: a background inside an ellipse and a ring on another.
-struct BackdropSpec {
+struct Backdrop {
     QRegion Shape;    ///< the window's mask; outside it the backdrop is transparent
     QRectF RingRect;  ///< the ring's centre line
     qreal RingWidth;  ///< the ring's stroke, logical pixels
@@ -35,7 +35,7 @@ struct BackdropSpec {
 
 /// Draws the backdrop's part within `dirty` at the painter's density, by hand: blitted pixels
 /// in place of a fill and an antialiased stroke, which would start QPainter's worker threads.
-void DrawBackdrop(QPainter& painter, const BackdropSpec& spec, const QRect& dirty);
+void DrawBackdrop(QPainter& painter, const Backdrop& backdrop, const QRect& dirty);
 
 }  // namespace pictures
 
