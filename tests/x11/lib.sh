@@ -88,6 +88,19 @@ StartX() {
     export DISPLAY=:$n
 }
 
+# StartOpenbox: a real window manager on the display, once it has taken the screen. Without one
+# no window takes the keyboard focus, and a window mapped before it runs is never managed.
+StartOpenbox() {
+    local i
+    openbox --sm-disable >"$T/openbox.log" 2>&1 &
+    PIDS+=($!)
+    for ((i = 0; i < 100; i++)); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.05
+    done
+    Fail "openbox did not start: $(tail -n 5 "$T/openbox.log")"
+}
+
 # StartSessionBus: a session bus of our own, as a desktop has one (without it, every Qt start
 # looks for one and libdbus may launch a daemon of its own).
 StartSessionBus() {

@@ -17,18 +17,10 @@ printf '[Settings]\nMinTime=1\nRecName=Test\n' >"$SETTINGS"
 
 StartX 1024x768x24
 # A private session bus; the accessibility bus starts on it when first asked for.
-eval "$(dbus-launch --sh-syntax)"
-PIDS+=("$DBUS_SESSION_BUS_PID")
+StartSessionBus
 /usr/libexec/at-spi-bus-launcher >"$T/atspi.log" 2>&1 &
 PIDS+=($!)
-# Without a window manager no window takes the keyboard focus.
-openbox --sm-disable >"$T/openbox.log" 2>&1 &
-PIDS+=($!)
-# A window mapped before the window manager runs is never managed: wait for its mark on the root.
-for ((i = 0; i < 100; i++)); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.05
-done
+StartOpenbox
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 StartGame
 "$PYTHON" "$X11_DIR/access.py" "$(dirname "$GAME")/Hoplet.dat" || Fail "the accessibility bus did not read as expected"

@@ -20,14 +20,7 @@ printf 'MAP:One jump\r\n--000--\r\n--000--\r\n0000000\r\n0110000\r\n0000000\r\n-
 START=$(Peg layout "$T/game/Hoplet.dat")
 
 StartX 1024x768x24
-openbox --sm-disable >"$T/openbox.log" 2>&1 &
-PIDS+=($!)
-# The window manager is up once it owns the screen's selection.
-for ((i = 0; i < 100; i++)); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.05
-done
-[ "$i" -lt 100 ] || Fail "openbox did not start: $(tail -n 5 "$T/openbox.log")"
+StartOpenbox
 
 Hex() { printf '0x%x' "$1"; }
 Active() { xdotool getactivewindow 2>/dev/null || echo none; }
