@@ -130,8 +130,9 @@ WaitView() {
     Fail "no window '$title' on the compositor within ${3:-10} s: $(Views)"
 }
 
-# TopView: the title of the topmost window.
-TopView() { Views | head -n 1 | cut -d' ' -f5-; }
+# TopView: the title of the topmost window. The whole list is read: a reader that stopped at the
+# first line would break the writer's pipe, and the pipeline would fail.
+TopView() { Views | sed -n '1p' | cut -d' ' -f5-; }
 
 # WestonShot NAME: a frame of the headless compositor, as a PPM; sets SHOT.
 WestonShot() {

@@ -131,7 +131,7 @@ if [ "$MODE" = native ]; then
     [ "$(Focused 'Выбрать расстановку')" = yes ] || Fail "the chooser did not get the keyboard"
 else
     # Weston names no X window but the main one in its scene: ask its X server instead.
-    main=$(DISPLAY=$XWAYLAND xdotool search --name '^Хоплет$' | head -n 1)
+    main=$(DISPLAY=$XWAYLAND xdotool search --name '^Хоплет$' | sed -n '1p')
     card=$(DISPLAY=$XWAYLAND WaitWindow '^Выбрать расстановку$') || Fail "the chooser did not open"
     owner=$(DISPLAY=$XWAYLAND xprop -id "$card" WM_TRANSIENT_FOR | sed -n 's/.*window id # //p')
     [ "$((owner))" = "$main" ] || Fail "the chooser is not owned by the main window: '$owner'"
