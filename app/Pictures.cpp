@@ -1,10 +1,10 @@
-// Renders the SVG pictures once per pixel density and keeps the results.
+// Draws the recorded pictures once per pixel density and keeps the results.
 #include "app/Pictures.h"
 
 #include <QHash>
 #include <QPainter>
+#include <QPicture>
 #include <QRegion>
-#include <QSvgRenderer>
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
@@ -17,13 +17,13 @@ namespace {
 QString SourceOf(Picture picture) {
     switch (picture) {
         case Picture::Marble:
-            return QStringLiteral(":/marble.svg");
+            return QStringLiteral(":/marble.pic");
         case Picture::Hole:
-            return QStringLiteral(":/hole.svg");
+            return QStringLiteral(":/hole.pic");
         case Picture::Move:
-            return QStringLiteral(":/move.svg");
+            return QStringLiteral(":/move.pic");
         case Picture::Exit:
-            return QStringLiteral(":/exit.svg");
+            return QStringLiteral(":/exit.pic");
     }
     return {};
 }
@@ -39,13 +39,22 @@ int BandRows(int pixels) {
 QImage Render(Picture picture, int pixels) {
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    QSvgRenderer renderer(SourceOf(picture));
+    // The SVG renderer's painting, recorded at build time in the picture's own units.
+    QPicture recorded;
+    if (!recorded.load(SourceOf(picture))) return image;
+    const QRect box = recorded.boundingRect();
+    const QTransform scale =
+        QTransform::fromScale(qreal(pixels) / box.width(), qreal(pixels) / box.height())
+            .translate(-box.left(), -box.top());
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     const int rows = BandRows(pixels);
     for (int y = 0; y < pixels; y += rows) {
+        // The band in device pixels, then the picture scaled into the image.
+        painter.resetTransform();
         painter.setClipRect(0, y, pixels, rows);
-        renderer.render(&painter, QRectF(0, 0, pixels, pixels));
+        painter.setTransform(scale);
+        painter.drawPicture(0, 0, recorded);
     }
     painter.end();
     return image;

@@ -1,4 +1,4 @@
-// The four pictures, drawn from their vector sources at the screen's pixel density.
+// The four pictures, drawn from their recorded vector paintings at the screen's pixel density.
 #pragma once
 
 #include <QColor>

@@ -20,8 +20,8 @@ for f in lib/hoplet/hoplet lib/hoplet/Hoplet.dat lib/hoplet/Drop.wav lib/hoplet/
     share/man/man6/hoplet.6; do
     [ -s "$P/$f" ] || Fail "installed tree lacks $f"
 done
-bash "$(dirname "$0")/../sound_not_linked.sh" "$P/lib/hoplet/hoplet" >>"$T/install.log" 2>&1 ||
-    Fail "the installed program links the audio libraries: $(tail -n 2 "$T/install.log")"
+bash "$(dirname "$0")/../libraries_not_linked.sh" "$P/lib/hoplet/hoplet" >>"$T/install.log" 2>&1 ||
+    Fail "the installed program links a library it must not: $(tail -n 2 "$T/install.log")"
 [ -L "$P/bin/hoplet" ] && [ -x "$P/bin/hoplet" ] || Fail "no launcher at bin/hoplet"
 for size in 32 64 128; do
     icon=$P/share/icons/hicolor/${size}x$size/apps/$APP_ID.png

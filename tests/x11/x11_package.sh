@@ -89,11 +89,13 @@ control=$(dpkg-deb --ctrl-tarfile "$DEB" | tar -t | LC_ALL=C sort | tr '\n' ' ')
 [ "$control" = "./ ./control ./md5sums " ] || Fail "the package carries scripts or conffiles: $control"
 
 # The sound libraries are opened at run time, so they are declared by hand; the rest comes from
-# the linked libraries.
+# the linked libraries. The pictures are replayed from build-time recordings: the SVG library
+# is needed to build, never to run.
 depends=$(dpkg-deb -f "$DEB" Depends)
-for want in 'libsdl2-mixer-2.0-0 (>= 2.6)' libsdl2-2.0-0 libqt6widgets6 libqt6svg6; do
+for want in 'libsdl2-mixer-2.0-0 (>= 2.6)' libsdl2-2.0-0 libqt6widgets6; do
     [[ ", $depends," == *", $want"[\ ,]* ]] || Fail "Depends lacks $want: $depends"
 done
+[[ "$depends" != *libqt6svg* ]] || Fail "Depends names the SVG library: $depends"
 [ "$(dpkg-deb -f "$DEB" Recommends)" = qt6-wayland ] || Fail "qt6-wayland is not recommended"
 
 R=$T/root
