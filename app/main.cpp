@@ -55,6 +55,9 @@ private:
 int main(int argc, char* argv[]) {
     // Beside the display connection that the application object makes.
     look::FontConfigReader fonts;
+    // The menu bar lies inside the round window on every desktop; asking the desktop whether it
+    // shows menus of its own would cost a round trip on the session bus at every start.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QApplication app(argc, argv);
     fonts.Ready();
     QApplication::setStyle(new pictures::NoStockIconsStyle);
