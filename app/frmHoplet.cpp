@@ -97,6 +97,8 @@ frmHoplet::frmHoplet(Services services)
     // on Wayland it is only the input region. Translucent, with a backdrop that is transparent
     // outside the mask, the window is round everywhere, and looks the same on X11.
     setAttribute(Qt::WA_TranslucentBackground);
+    // The board shows nothing on hover: only a marble away from its cell turns tracking on.
+    m_quietHover = std::make_unique<platform::QuietHover>(this);
 
     BuildMenu();
     BuildControls();

@@ -25,7 +25,8 @@ class QTimer;
 
 namespace platform {
 class MotionThinner;
-}
+class QuietHover;
+}  // namespace platform
 
 class frmHoplet : public QWidget, public accessibility::BoardView {
     Q_OBJECT
@@ -148,6 +149,8 @@ private:
     Services m_services;
     /// Installed while a drag lasts.
     std::unique_ptr<platform::MotionThinner> m_motionThinner;
+    /// Keeps motion over the board from Qt while nothing there follows the pointer.
+    std::unique_ptr<platform::QuietHover> m_quietHover;
     board::Board m_board;
     int32_t m_MinTime = settings::kDefaultMinTime;
     int64_t m_StartTime = 0;

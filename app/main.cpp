@@ -11,6 +11,7 @@
 #include "app/frmHoplet.h"
 #include "layouts/modLoad.h"
 #include "media/modSound.h"
+#include "widgets/FontConfig.h"
 #include "widgets/Look.h"
 #include "widgets/Placement.h"
 
@@ -52,7 +53,13 @@ private:
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Beside the display connection that the application object makes.
+    look::FontConfigReader fonts;
+    // The menu bar lies inside the round window on every desktop; asking the desktop whether it
+    // shows menus of its own would cost a round trip on the session bus at every start.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QApplication app(argc, argv);
+    fonts.Ready();
     QApplication::setStyle(new pictures::NoStockIconsStyle);
     // Before any widget: a widget keeps its first accessible object.
     accessibility::InstallFactory();

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <QtEndian>
+#include <QtMath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -89,6 +90,14 @@ std::vector<uint16_t> MasterPointers(xcb_connection_t* c, uint8_t major) {
     return ids;
 }
 
+/// An X Input 2 motion: a generic event (35) of event type 6, the only generic events the X
+/// platform asks for being X Input's.
+bool IsMotion(const QByteArray& type, const void* message) {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* bytes = static_cast<const uchar*>(message);
+    return (bytes[0] & 0x7f) == 35 && qFromUnaligned<quint16>(bytes + 8) == 6;
+}
+
 }  // namespace
 
 void WithholdMotionDuringGrab(QWidget* window) {
@@ -140,14 +149,40 @@ MotionThinner::MotionThinner() {
 }
 
 bool MotionThinner::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
-    if (type != "xcb_generic_event_t") return false;
-    // An X Input 2 motion: a generic event (35) of event type 6, the only generic events the X
-    // platform asks for being X Input's.
-    const auto* bytes = static_cast<const uchar*>(message);
-    if ((bytes[0] & 0x7f) != 35 || qFromUnaligned<quint16>(bytes + 8) != 6) return false;
+    if (!IsMotion(type, message)) return false;
     if (m_clock.isValid() && m_clock.elapsed() < kIntervalMs) return true;
     m_clock.start();
     return false;
+}
+
+QuietHover::QuietHover(QWidget* window) : m_window(window) {
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+bool QuietHover::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
+    if (!IsMotion(type, message)) return false;
+    // The device event as the X library hands it over: the event window at 24, its position in
+    // 16.16 fixed point at 44 and 48, then the number of words of the button mask at 52 and
+    // the mask itself at 84, after the modifiers and the group.
+    const auto* bytes = static_cast<const uchar*>(message);
+    const WId window = m_window->internalWinId();
+    if (window == 0 || qFromUnaligned<quint32>(bytes + 24) != window) return false;
+    const std::size_t length = 36 + std::size_t(qFromUnaligned<quint32>(bytes + 4)) * 4;
+    const std::size_t buttonWords = qFromUnaligned<quint16>(bytes + 52);
+    if (84 + buttonWords * 4 > length) return false;
+    for (std::size_t w = 0; w < buttonWords; ++w)
+        if (qFromUnaligned<quint32>(bytes + 84 + w * 4) != 0) {
+            m_settled = false;  // a button is down: Qt follows the pointer for its receiver
+            return false;
+        }
+    const qreal ratio = m_window->devicePixelRatioF();
+    const QPoint at(qFloor(qFromUnaligned<qint32>(bytes + 44) / 65536.0 / ratio),
+                    qFloor(qFromUnaligned<qint32>(bytes + 48) / 65536.0 / ratio));
+    const bool quiet = !m_window->hasMouseTracking() && m_window->rect().contains(at) &&
+                       m_window->childAt(at) == nullptr;
+    const bool drop = quiet && m_settled;
+    m_settled = quiet;
+    return drop;
 }
 
 }  // namespace platform

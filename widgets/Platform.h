@@ -46,4 +46,23 @@ private:
     QElapsedTimer m_clock;
 };
 
+/// An X server reports every motion of the pointer over a window, and Qt carries each one
+/// through its whole delivery before a widget that does not track the mouse throws it away.
+/// Over `window`'s own pixels (no child widget there) while it does not track the mouse, this
+/// drops a buttonless X Input motion once one has been let through there: the first still
+/// reaches Qt, so that a child the pointer left hears of it and the window's cursor comes back.
+/// A window that changes nothing on hover of its own pixels may use it. Elsewhere, and on
+/// other platforms, everything goes through.
+class QuietHover : public QAbstractNativeEventFilter {
+public:
+    /// Installs itself on the application; destroying it removes it again.
+    explicit QuietHover(QWidget* window);
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
+
+private:
+    QWidget* m_window;
+    /// The last motion let through lay on the window's own pixels while it did not track.
+    bool m_settled = false;
+};
+
 }  // namespace platform
