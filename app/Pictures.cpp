@@ -187,7 +187,10 @@ void DrawBackdrop(QPainter& painter, const Backdrop& backdrop, const QRect& dirt
 
 QIcon MarbleIcon() {
     QIcon icon;
-    for (int size : {16, 32, 48, 64, 128})
+    // The sizes a window list or a task bar asks a window for; larger views (a launcher, a
+    // switcher on a dense screen) take the installed icon, which is vector. A 128 px marble, in
+    // its thin bands, would cost four times the others together.
+    for (int size : {16, 32, 48, 64})
         icon.addPixmap(QPixmap::fromImage(Render(Picture::Marble, size)));
     return icon;
 }

@@ -97,7 +97,7 @@ private Q_SLOTS:
 
     void windowIconIsTheMarble_data() {
         QTest::addColumn<int>("size");
-        for (int size : {16, 48, 128}) QTest::addRow("%d px", size) << size;
+        for (int size : {16, 48, 64}) QTest::addRow("%d px", size) << size;
     }
     void windowIconIsTheMarble() {
         // The icon comes from the same recording, at sizes far from the board's.
