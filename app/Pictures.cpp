@@ -5,27 +5,40 @@
 #include <QPainter>
 #include <QPicture>
 #include <QRegion>
+#include <QResource>
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "board/Board.h"
 
 namespace pictures {
 namespace {
 
-QString SourceOf(Picture picture) {
+QString NameOf(Picture picture) {
     switch (picture) {
         case Picture::Marble:
-            return QStringLiteral(":/marble.pic");
+            return QStringLiteral("marble");
         case Picture::Hole:
-            return QStringLiteral(":/hole.pic");
+            return QStringLiteral("hole");
         case Picture::Move:
-            return QStringLiteral(":/move.pic");
+            return QStringLiteral("move");
         case Picture::Exit:
-            return QStringLiteral(":/exit.pic");
+            return QStringLiteral("exit");
     }
     return {};
+}
+
+/// The picture as drawn at build time at `pixels` square, where the program holds it: at the
+/// sizes every start shows, this spares the replay and the painting code it pages in.
+bool ReadyDrawn(Picture picture, int pixels, QImage& image) {
+    const QResource drawn(QStringLiteral(":/%1-%2.argb").arg(NameOf(picture)).arg(pixels));
+    if (!drawn.isValid() || drawn.compressionAlgorithm() != QResource::NoCompression ||
+        drawn.size() != image.sizeInBytes())
+        return false;
+    std::memcpy(image.bits(), drawn.data(), static_cast<std::size_t>(drawn.size()));
+    return true;
 }
 
 /// QPainter hands a fill of more than about a hundred spans (runs of pixels of one coverage) to
@@ -38,10 +51,11 @@ int BandRows(int pixels) {
 
 QImage Render(Picture picture, int pixels) {
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    if (ReadyDrawn(picture, pixels, image)) return image;
     image.fill(Qt::transparent);
     // The SVG renderer's painting, recorded at build time in the picture's own units.
     QPicture recorded;
-    if (!recorded.load(SourceOf(picture))) return image;
+    if (!recorded.load(QStringLiteral(":/%1.pic").arg(NameOf(picture)))) return image;
     const QRect box = recorded.boundingRect();
     const QTransform scale =
         QTransform::fromScale(qreal(pixels) / box.width(), qreal(pixels) / box.height())

@@ -1,14 +1,17 @@
 // Build-time tool: records what the SVG renderer paints for one picture, so that the game can
-// replay it at any pixel density without parsing SVG or loading the SVG library.
+// replay it at any pixel density without parsing SVG or loading the SVG library; and renders it
+// at the sizes the game shows most, so that those need no replay at all.
+#include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPainter>
 #include <QPicture>
 #include <QSvgRenderer>
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: RecordPicture SOURCE.svg OUT.pic\n");
+    if (argc < 3 || argc % 2 == 0) {
+        std::fprintf(stderr, "usage: RecordPicture SOURCE.svg OUT.pic [SIZE OUT.argb]...\n");
         return 2;
     }
     QGuiApplication app(argc, argv);
@@ -21,5 +24,23 @@ int main(int argc, char* argv[]) {
     painter.setRenderHint(QPainter::Antialiasing);
     renderer.render(&painter, renderer.viewBoxF());
     painter.end();
-    return picture.save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+    if (!picture.save(QString::fromLocal8Bit(argv[2]))) return 1;
+    // The pixels as the game keeps them, premultiplied, row after row, in the byte order of the
+    // machine that builds the game, which is the one it runs on.
+    for (int i = 3; i + 1 < argc; i += 2) {
+        const int size = QString::fromLocal8Bit(argv[i]).toInt();
+        if (size <= 0) return 2;
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter pixels(&image);
+        pixels.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&pixels, QRectF(0, 0, size, size));
+        pixels.end();
+        QFile out(QString::fromLocal8Bit(argv[i + 1]));
+        const auto bytes = static_cast<qint64>(image.sizeInBytes());
+        if (!out.open(QIODevice::WriteOnly) ||
+            out.write(reinterpret_cast<const char*>(image.constBits()), bytes) != bytes)
+            return 1;
+    }
+    return 0;
 }

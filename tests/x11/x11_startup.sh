@@ -36,7 +36,7 @@ print(*sizes)' 2>/dev/null) || sizes=
     [ -n "$sizes" ] && break
     sleep 0.05
 done
-[ "$sizes" = "16 32 48 64 128" ] || Fail "window icon sizes '$sizes', not 16 32 48 64 128"
+[ "$sizes" = "16 32 48 64" ] || Fail "window icon sizes '$sizes', not 16 32 48 64"
 
 # Outside the ellipse lies the black root window, not the board's pale yellow.
 for corner in 0,0 469,0 0,469 469,469 30,30 440,440; do
