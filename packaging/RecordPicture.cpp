@@ -9,6 +9,8 @@
 #include <QSvgRenderer>
 #include <cstdio>
 
+#include "packaging/DrawSvg.h"
+
 int main(int argc, char* argv[]) {
     if (argc < 3 || argc % 2 == 0) {
         std::fprintf(stderr, "usage: RecordPicture SOURCE.svg OUT.pic [SIZE OUT.argb]...\n");
@@ -30,12 +32,7 @@ int main(int argc, char* argv[]) {
     for (int i = 3; i + 1 < argc; i += 2) {
         const int size = QString::fromLocal8Bit(argv[i]).toInt();
         if (size <= 0) return 2;
-        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter pixels(&image);
-        pixels.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&pixels, QRectF(0, 0, size, size));
-        pixels.end();
+        const QImage image = DrawSvg(renderer, size, QImage::Format_ARGB32_Premultiplied);
         QFile out(QString::fromLocal8Bit(argv[i + 1]));
         const auto bytes = static_cast<qint64>(image.sizeInBytes());
         if (!out.open(QIODevice::WriteOnly) ||

@@ -1,9 +1,10 @@
 // Build-time tool: renders the marble picture to a PNG icon of a given size.
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
 #include <QSvgRenderer>
 #include <cstdio>
+
+#include "packaging/DrawSvg.h"
 
 int main(int argc, char* argv[]) {
     if (argc != 4) {
@@ -14,11 +15,6 @@ int main(int argc, char* argv[]) {
     const int size = QString::fromLocal8Bit(argv[2]).toInt();
     QSvgRenderer renderer(QString::fromLocal8Bit(argv[1]));
     if (!renderer.isValid() || size <= 0) return 1;
-    QImage image(size, size, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF(0, 0, size, size));
-    painter.end();
-    return image.save(QString::fromLocal8Bit(argv[3])) ? 0 : 1;
+    return DrawSvg(renderer, size, QImage::Format_ARGB32).save(QString::fromLocal8Bit(argv[3])) ? 0
+                                                                                                : 1;
 }
