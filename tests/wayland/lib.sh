@@ -160,17 +160,8 @@ WaitDesktop() {
     Fail "the desktop was never painted: $(Pixels px "$SHOT" 0 0)"
 }
 
-# WaitWestonBoard EXPECTED SCALE: polls frames until the board reads EXPECTED.
-WaitWestonBoard() {
-    local i
-    for ((i = 0; i < 30; i++)); do
-        WestonShot board
-        BOARD=$(Board "$2")
-        [ "$BOARD" = "$1" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
+# WaitWestonBoard EXPECTED SCALE: polls the compositor's frames until the board reads EXPECTED.
+WaitWestonBoard() { WaitBoard "$1" "$2" WestonShot; }
 
 # GameErrors: the game's output without the protocol log: what a player would see on stderr.
 GameErrors() { grep -Ev '^\[ *[0-9]+\.[0-9]+\] ' "$T/game.log" || true; }

@@ -165,12 +165,12 @@ Cells() { Pixels cells "$SHOT" $((WX + ${1:-1} * 3)) $((WY + ${1:-1} * 40)) "${1
 # Board [SCALE]: the 33 cells' kinds as one word, in cell order.
 Board() { Cells "$@" | awk '{ printf "%s", $2 } END { print "" }'; }
 
-# WaitBoard EXPECTED [SCALE]: polls screenshots until the board reads EXPECTED (30 looks, a few
-# seconds); sets BOARD to what it read last.
+# WaitBoard EXPECTED [SCALE [SHOOTER]]: polls screenshots, taken by SHOOTER (Shot unless told),
+# until the board reads EXPECTED (30 looks, a few seconds); sets BOARD to what it read last.
 WaitBoard() {
     local i
     for ((i = 0; i < 30; i++)); do
-        Shot board
+        "${3:-Shot}" board
         BOARD=$(Board "${2:-1}")
         [ "$BOARD" = "$1" ] && return 0
         sleep 0.1

@@ -52,7 +52,7 @@ cd "$T/elsewhere"
 StartGame "$P/bin/hoplet"
 Geometry
 WaitBoard "$FULL_BOARD" || Fail "the installed program shows $BOARD, not the shipped first layout"
-Click $((336 + 3 + 16)) $((72 + 40 + 16))
+ExitGame
 WaitExit
 [ "$GAME_STATUS" -eq 0 ] || Fail "the installed program ended with status $GAME_STATUS"
 [ "$(SettingValue MinTime)" = 300000 ] || Fail "the installed program stored no settings"
@@ -81,7 +81,7 @@ xdotool key Return
 sleep 0.3
 xdotool search --onlyvisible --name '^Хоплет$' | grep -qx "$warning" && Fail "the warning did not close"
 WaitBoard "$FULL_BOARD" || Fail "the good layout is not on the board: $BOARD"
-Click $((336 + 3 + 16)) $((72 + 40 + 16))
+ExitGame
 WaitExit
 [ "$GAME_STATUS" -eq 0 ] || Fail "after the warning the game ended with status $GAME_STATUS"
 Note "broken layout skipped with one warning; the good one was played"

@@ -131,7 +131,7 @@ cd "$T/elsewhere" || Fail "no folder to start from"
 StartGame "$R$exec_line"
 Geometry
 WaitBoard "$FULL_BOARD" || Fail "the packaged program shows $BOARD, not the shipped first layout"
-Click $((336 + 3 + 16)) $((72 + 40 + 16))
+ExitGame
 WaitExit
 [ "$GAME_STATUS" -eq 0 ] || Fail "the packaged program ended with status $GAME_STATUS"
 Note "the packaged program ran from $T/elsewhere and ended with status 0"

@@ -15,7 +15,7 @@ StartGame
 Geometry
 WaitBoard "$FULL_BOARD" || Fail "scale 1: board reads $BOARD"
 SMALL=$SHOT SMALL_X=$((WX + CX)) SMALL_Y=$((WY + CY))
-Click $((336 + 3 + 16)) $((72 + 40 + 16))
+ExitGame
 WaitExit 10
 
 export QT_SCALE_FACTOR=2

@@ -65,7 +65,7 @@ if [ "$dark" -lt 20 ] || [ "$dark" -gt 300 ] || [ "$yellow" -lt 300 ]; then
 fi
 
 # A left click on the exit picture, client (336, 72), ends the run and stores the defaults.
-Click $((336 + 3 + 16)) $((72 + 40 + 16))
+ExitGame
 WaitExit 10
 [ "$GAME_STATUS" -eq 0 ] || Fail "exit picture: the game ended with status $GAME_STATUS"
 [ "$(SettingValue MinTime)" = 300000 ] || Fail "after the exit picture MinTime is '$(SettingValue MinTime)': $(cat "$SETTINGS" 2>&1)"
