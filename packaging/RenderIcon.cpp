@@ -15,6 +15,6 @@ int main(int argc, char* argv[]) {
     const int size = QString::fromLocal8Bit(argv[2]).toInt();
     QSvgRenderer renderer(QString::fromLocal8Bit(argv[1]));
     if (!renderer.isValid() || size <= 0) return 1;
-    return DrawSvg(renderer, size, QImage::Format_ARGB32).save(QString::fromLocal8Bit(argv[3])) ? 0
-                                                                                                : 1;
+    const QImage icon = DrawSvg(renderer, size, QImage::Format_ARGB32);
+    return icon.save(QString::fromLocal8Bit(argv[3])) ? 0 : 1;
 }
