@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing the game need, when missing.
-# Usage: scripts/deps.sh run|package|test
+# Usage: scripts/deps.sh run|package|test|screenshot
 set -euo pipefail
 
 run_packages=(build-essential cmake ninja-build qt6-base-dev qt6-svg-dev libqt6svg6
@@ -25,6 +25,10 @@ test_packages+=(gnome-shell libglib2.0-bin kwin-wayland breeze dbus-bin dbus-dae
 # The accessibility test: a session bus, the accessibility bus, its reader, a window manager.
 test_packages+=(dbus-x11 at-spi2-core python3-pyatspi openbox)
 
+# The README's picture: the game in a private X server, taken with ImageMagick (the real-window
+# tests' helpers, which the script uses, look for every one of these).
+screenshot_packages=(xvfb xdotool imagemagick x11-utils x11-xkb-utils python3)
+
 # The Debian package: Debian's build tools, and the checkers its test runs on what it holds.
 package_packages=(debhelper dpkg-dev fakeroot)
 test_packages+=("${package_packages[@]}" lintian desktop-file-utils appstream)
@@ -33,6 +37,7 @@ wanted=("${run_packages[@]}")
 case "${1:-run}" in
     package) wanted+=("${package_packages[@]}") ;;
     test) wanted+=("${test_packages[@]}") ;;
+    screenshot) wanted+=("${screenshot_packages[@]}") ;;
 esac
 
 missing=()
