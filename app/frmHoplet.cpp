@@ -21,11 +21,11 @@
 
 #include "app/MoveHandle.h"
 #include "app/Pictures.h"
+#include "app/Rules.h"
 #include "app/Signals.h"
+#include "app/frmAbout.h"
 #include "layouts/frmCard.h"
 #include "layouts/modLoad.h"
-#include "media/Rules.h"
-#include "media/frmAbout.h"
 #include "settings/Options.h"
 #include "settings/frmOptions.h"
 #include "settings/frmRecord.h"

@@ -13,12 +13,12 @@
 #include <functional>
 #include <memory>
 
+#include "app/frmAbout.h"
 #include "app/frmHoplet.h"
 #include "bench/BenchCommon.h"
 #include "bench/WindowBench.h"
 #include "layouts/frmCard.h"
 #include "layouts/modLoad.h"
-#include "media/frmAbout.h"
 #include "settings/Record.h"
 #include "settings/frmOptions.h"
 #include "settings/frmRecord.h"

@@ -8,8 +8,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include "media/Rules.h"
-#include "media/frmAbout.h"
+#include "app/Rules.h"
+#include "app/frmAbout.h"
 #include "tests/CaptionFit.h"
 #include "tests/WidgetTestMain.h"
 

@@ -1,5 +1,5 @@
 // The rules of the game, as the player reads them from the menu.
-#include "media/Rules.h"
+#include "app/Rules.h"
 
 #include <QMessageBox>
 #include <QStringList>

@@ -1,5 +1,5 @@
 // The About box: the program's title and version, a rights notice and where to learn more.
-#include "media/frmAbout.h"
+#include "app/frmAbout.h"
 
 #include <QLabel>
 #include <QPainter>
