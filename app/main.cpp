@@ -7,8 +7,10 @@
 #include <functional>
 
 #include "app/BoardAccessible.h"
+#include "app/CommandLine.h"
 #include "app/Pictures.h"
-#include "app/PlatformWatch.h"
+#include "app/PlatformChoice.h"
+#include "app/PlatformStart.h"
 #include "app/Signals.h"
 #include "app/frmHoplet.h"
 #include "layouts/modLoad.h"
@@ -69,12 +71,21 @@ void KeepGlAway() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // The usage, the version and a wrong option need no display, and open no window.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    if (const commandLine::Answer answer = commandLine::Read(arguments); !answer.Start) {
+        std::fputs(answer.Out.toLocal8Bit().constData(), stdout);
+        std::fputs(answer.Err.toLocal8Bit().constData(), stderr);
+        return answer.Status;
+    }
+
     // The menu bar lies inside the round window on every desktop; asking the desktop whether it
     // shows menus of its own would cost a round trip on the session bus at every start.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     KeepGlAway();
-    // Without a display the toolkit would abort: say instead what the game needs.
-    PlatformWatch platform(argc, argv);
+    // Where the toolkit would abort for want of a platform, say instead what went wrong.
+    PlatformStart platform(argc, argv);
     PreferX11OnGnome(argc, argv);
     QApplication app(argc, argv);
     platform.Found();

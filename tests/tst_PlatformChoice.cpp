@@ -2,7 +2,7 @@
 // Wayland client's windows open wherever the compositor finds room; the player's choice first.
 #include <QTest>
 
-#include "app/PlatformWatch.h"
+#include "app/PlatformChoice.h"
 
 class tst_PlatformChoice : public QObject {
     Q_OBJECT
