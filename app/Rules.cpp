@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <QStringList>
 
-#include "widgets/Caption.h"
+#include "widgets/MessageBox.h"
 
 namespace rules {
 
@@ -26,11 +26,8 @@ QString RulesText() {
 }
 
 QMessageBox* ShowRules(QWidget* owner) {
-    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Правила игры"),
-                                RulesText(), QMessageBox::Ok, owner);
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    caption::AddWhereMissing(box);
+    QMessageBox* box =
+        message::Box(QMessageBox::Information, QStringLiteral("Правила игры"), RulesText(), owner);
     box->open();
     return box;
 }

@@ -11,8 +11,8 @@ namespace rules {
 /// The ten lines of the rules joined by CR LF, with one more after the last.
 QString RulesText();
 
-/// The rules in a plain-text message box with an information icon and OK, window-modal to
-/// owner; returns at once, and the box is deleted when it closes.
+/// The rules in a plain-text message box with an information sign and OK, centred on `owner`
+/// and window-modal to it; returns at once, and the box is deleted when it closes.
 QMessageBox* ShowRules(QWidget* owner);
 
 }  // namespace rules

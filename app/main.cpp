@@ -15,18 +15,14 @@
 #include "app/frmHoplet.h"
 #include "layouts/modLoad.h"
 #include "media/modSound.h"
-#include "widgets/Caption.h"
 #include "widgets/Look.h"
+#include "widgets/MessageBox.h"
 #include "widgets/Placement.h"
 
 namespace {
 
 void ShowMessage(QMessageBox::Icon icon, const QString& text, QWidget* owner = nullptr) {
-    // Names and paths come from files: never let them be read as markup.
-    QMessageBox box(icon, QStringLiteral("Хоплет"), text, QMessageBox::Ok, owner);
-    box.setTextFormat(Qt::PlainText);
-    caption::AddWhereMissing(&box);
-    box.exec();
+    message::Box(icon, QStringLiteral("Хоплет"), text, owner)->exec();
 }
 
 /// Runs `then` once the window's first frame has been drawn and handed to the window system:
@@ -89,7 +85,7 @@ int main(int argc, char* argv[]) {
     PreferX11OnGnome(argc, argv);
     QApplication app(argc, argv);
     platform.Found();
-    QApplication::setStyle(new look::NoUnshownIconsStyle);
+    QApplication::setStyle(new look::NoIconFilesStyle(pictures::MarbleIcon));
     // Before any widget: a widget keeps its first accessible object.
     accessibility::InstallFactory();
     QGuiApplication::setDesktopFileName(QStringLiteral(HOPLET_APP_ID));

@@ -8,10 +8,12 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "app/Pictures.h"
 #include "app/Rules.h"
 #include "app/frmAbout.h"
 #include "tests/CaptionFit.h"
 #include "tests/WidgetTestMain.h"
+#include "widgets/Look.h"
 
 namespace {
 
@@ -54,6 +56,10 @@ private:
     }
 
 private Q_SLOTS:
+    void initTestCase() {
+        // The program's style, which gives message boxes the game's own picture.
+        QApplication::setStyle(new look::NoIconFilesStyle(pictures::MarbleIcon));
+    }
     void init() {
         m_owner = new QWidget;
         m_owner->resize(470, 470);
@@ -255,6 +261,9 @@ void tst_frmAbout::rulesOpenAsPlainInformationModalToOwner() {
     QCOMPARE(box->textFormat(), Qt::PlainText);
     QCOMPARE(box->windowModality(), Qt::WindowModal);
     QCOMPARE(box->parentWidget(), m_owner);
+    // The game's own picture in place of the style's sign.
+    QCOMPARE(box->iconPixmap().toImage(),
+             pictures::MarbleIcon().pixmap(box->iconPixmap().size()).toImage());
     QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     QVERIFY(BoxGone());
 }

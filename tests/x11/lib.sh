@@ -361,6 +361,26 @@ WaitGone() {
     return 1
 }
 
+# CentreOffMain WINDOW: sets DX, DY, how far the window's centre lies from the main window $WIN's
+# (with no window manager, where xdotool's places are the clients' own); WX, WY, WW, WH are the
+# main window's again afterwards.
+CentreOffMain() {
+    local x y w h
+    Geometry "$1"
+    x=$WX y=$WY w=$WW h=$WH
+    Geometry "$WIN"
+    DX=$((x + w / 2 - (WX + WW / 2))) DY=$((y + h / 2 - (WY + WH / 2)))
+}
+
+# ImageLibraries PID: the image-format plugins, Qt Svg and libjpeg in the process's memory, on
+# one line; empty when none. Reading a picture file of a guessed format, as a style's stock icons
+# are read, loads them all.
+ImageLibraries() {
+    awk '{ n = split($NF, part, "/"); print (part[n - 1] == "imageformats" ? "imageformats/" : "") part[n] }' \
+        "/proc/$1/maps" | grep -E '^imageformats/|libQt6Svg|libjpeg' | sort -u | tr '\n' ' ' |
+        sed 's/ $//' || true
+}
+
 # GlLibraries PID: the GL stack's libraries in the process's memory (Mesa's drivers, LLVM, Qt's
 # GL modules and plugins), on one line; empty when none. The dispatch libraries that Qt's GUI
 # library links (libEGL, libGLX, libOpenGL, libGLdispatch) come with every Qt program, and the

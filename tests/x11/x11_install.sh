@@ -84,7 +84,11 @@ done
 [ -n "$main" ] || Fail "no board with a partly broken layouts file"
 [ -n "$warning" ] || Fail "no warning about the broken layout"
 WIN=$main
-Geometry
+# Centred on the board it speaks of, and with the game's own picture, read from no picture file.
+CentreOffMain "$warning"
+{ Near "$DX" 0 2 && Near "$DY" 0 2; } || Fail "the warning is not centred on the main window: off by $DX,$DY"
+libraries=$(ImageLibraries "$GAME_PID")
+[ -z "$libraries" ] || Fail "the warning loaded $libraries"
 xdotool key Return
 sleep 0.3
 xdotool search --onlyvisible --name '^Хоплет$' | grep -qx "$warning" && Fail "the warning did not close"

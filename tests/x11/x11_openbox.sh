@@ -2,7 +2,8 @@
 # Under a real window manager (openbox): the main window stays frameless and round; every window
 # the program opens takes the keyboard focus; the chooser and the name window belong to the main
 # window (no task-bar entry of their own) and the name window stays above it after a click on
-# the board; the fixed dialogs offer no maximize.
+# the board; the fixed dialogs offer no maximize; the About box and the rules message open centred
+# on the main window.
 # Usage: x11_openbox.sh PATH-TO-hoplet PATH-TO-x11_wm_delete
 # shellcheck source=lib.sh disable=SC2119  # the helpers' arguments are their own
 source "$(dirname "$0")/lib.sh"
@@ -76,13 +77,13 @@ for item in 6:'^Выбрать расстановку$':chooser 7:'^Опции$'
     WaitActive "$id" "the $what window"
     [ "$what" = rules ] || NoMaximize "$id" "the $what window"
     [ "$what" != chooser ] || OwnedByMain "$id" "the chooser"
-    if [ "$what" = About ]; then
+    if [ "$what" = About ] || [ "$what" = rules ]; then
         # The client's own place: xdotool adds the frame's offset twice under a window manager.
         read -r ax ay aw ah <<<"$(xwininfo -id "$id" | awk '/Absolute upper-left X/ { x = $4 }
             /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 }
             END { print x, y, w, h }')"
         dx=$((ax + aw / 2 - (MAIN_X + 235))) dy=$((ay + ah / 2 - (MAIN_Y + 235)))
-        { Near "$dx" 0 2 && Near "$dy" 0 2; } || Fail "the About box is off the main window's centre by $dx,$dy"
+        { Near "$dx" 0 2 && Near "$dy" 0 2; } || Fail "the $what window is off the main window's centre by $dx,$dy"
     fi
     Note "$what window $id: focused on open"
     Close "$id"

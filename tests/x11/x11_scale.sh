@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The window at twice the pixel density: twice the size, the shape and the ring scaled with it,
-# the board in place, and the pictures drawn sharp at the new density rather than enlarged.
+# the board in place, the pictures drawn sharp at the new density rather than enlarged, and the
+# rules message centred on the main window.
 # Usage: x11_scale.sh PATH-TO-hoplet
 # shellcheck source=lib.sh disable=SC2119  # the helpers' arguments are their own
 source "$(dirname "$0")/lib.sh"
@@ -51,6 +52,18 @@ Note "marble at 64 px: $mixed of its 2x2 blocks mixed, step height $step2 (at 32
 awk -v m="$mixed" -v s1="$step1" -v s2="$step2" -v d="$diff" \
     'BEGIN { exit !(d <= 8 && m >= 0.3 && s2 >= 0.75 * s1) }' ||
     Fail "scale 2: the marble is not drawn sharp at 64 px (1x shot $SMALL)"
+
+# The rules message centred on the main window at this density too (Qt alone would place it
+# twice as far off as at scale 1). The menu and its items are twice as large.
+Click $((2 * 243)) $((2 * 30))
+sleep 0.2
+Click $((2 * 300)) $((2 * (50 + 22)))
+RULES=$(WaitNewWindow '^Правила игры$') || Fail "scale 2: no rules message"
+CentreOffMain "$RULES"
+Note "scale 2: rules message: its centre $DX,$DY off the main window's"
+{ Near "$DX" 0 3 && Near "$DY" 0 3; } || Fail "scale 2: the rules message is off the main window's centre by $DX,$DY"
+xdotool key Return
+WaitGone "$RULES" || Fail "scale 2: the rules message did not close"
 
 Click $((2 * (336 + 3 + 16))) $((2 * (72 + 40 + 16)))
 WaitExit 10
