@@ -81,13 +81,13 @@ frmAbout::frmAbout(QWidget* owner)
     imgIcon->setGeometry(8, 8, 32, 32);
     lblTitle = Label(new QLabel(this), "lblTitle", {56, 8, 203, 16});
     lblCopyright = Label(new QLabel(this), "lblCopyright", {56, 32, 203, 39});
-    lblDistribute = Label(new QLabel(this), "lblDistribute", {});
-    lblDistribute->hide();
     lblInfo = Label(new QLabel(this), "lblInfo", {56, 112, 203, 17});
     lblWww = Label(new AddressLabel(this), "lblWww", {56, 136, 203, 33});
     LinkLook(lblWww);
-    // Reaches to the client's right edge: today's interface font needs the room.
-    lblComments = Label(new QLabel(this), "lblComments", {56, 168, 223, 17});
+    // Wider than designed, and begun under the icon's right edge rather than with the others:
+    // today's interface font needs the room, and the line keeps off the client's right edge by
+    // the margin the icon keeps from its left.
+    lblComments = Label(new QLabel(this), "lblComments", {40, 168, 231, 17});
     lblSmtp = Label(new AddressLabel(this), "lblSmtp", {56, 192, 203, 33});
     LinkLook(lblSmtp);
 
@@ -109,7 +109,6 @@ void frmAbout::ShowAboutForm(const QString& strTitle, const QIcon& vntIcon) {
         QStringLiteral("© 2026 Команда Хоплета\r\n"
                        "Распространяется свободно\r\n"
                        "Все права защищены"));
-    lblDistribute->setText(QString());
     lblInfo->setText(QStringLiteral("Больше информации на:"));
     lblWww->setText(QStringLiteral("https://hoplet.example.org https://www.example.org/hoplet"));
     lblComments->setText(QStringLiteral("Отсылайте вопросы и комментарии на:"));

@@ -21,7 +21,6 @@ public:
     QLabel* imgIcon = nullptr;
     QLabel* lblTitle = nullptr;
     QLabel* lblCopyright = nullptr;
-    QLabel* lblDistribute = nullptr;
     QLabel* lblInfo = nullptr;
     QLabel* lblWww = nullptr;
     QLabel* lblComments = nullptr;

@@ -83,6 +83,7 @@ private Q_SLOTS:
     void controlsSitWhereDesigned_data();
     void controlsSitWhereDesigned();
     void captionsFitTheirControls();
+    void linesKeepOffTheRightEdge();
     void rulesTextIsExact();
     void rulesOpenAsPlainInformationModalToOwner();
 };
@@ -112,17 +113,12 @@ void tst_frmAbout::showsTitleVersionAndNotices() {
     const QStringList smtp = about->lblSmtp->text().split(QLatin1Char(' '));
     QCOMPARE(smtp.size(), 2);
     for (const QString& address : smtp) QCOMPARE(address.count(QLatin1Char('@')), 1);
-    // Filled like the others but never shown.
-    QVERIFY(about->lblDistribute->text().isEmpty());
-    QVERIFY(about->lblDistribute->isHidden());
-    QVERIFY(about->lblDistribute->size().isEmpty());
 }
 
 void tst_frmAbout::addressesLookLikeLinksAndDoNothing_data() {
     QTest::addColumn<QString>("name");
     QTest::newRow("lblWww") << "lblWww";
     QTest::newRow("lblSmtp") << "lblSmtp";
-    QTest::newRow("lblDistribute") << "lblDistribute";
 }
 
 void tst_frmAbout::addressesLookLikeLinksAndDoNothing() {
@@ -130,10 +126,8 @@ void tst_frmAbout::addressesLookLikeLinksAndDoNothing() {
     frmAbout* about = ShowAbout();
     auto* label = about->findChild<QLabel*>(name);
     QVERIFY(label);
-    if (name != QStringLiteral("lblDistribute")) {
-        QVERIFY(label->font().underline());
-        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0, 0, 255));
-    }
+    QVERIFY(label->font().underline());
+    QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     QCOMPARE(label->textInteractionFlags(), Qt::NoTextInteraction);
     QVERIFY(!label->openExternalLinks());
     QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(4, 4));
@@ -212,8 +206,8 @@ void tst_frmAbout::controlsSitWhereDesigned_data() {
     QTest::newRow("lblCopyright") << "lblCopyright" << QRect(56, 32, 203, 39);
     QTest::newRow("lblInfo") << "lblInfo" << QRect(56, 112, 203, 17);
     QTest::newRow("lblWww") << "lblWww" << QRect(56, 136, 203, 33);
-    // Widened from 203 to the client's edge so that its text fits.
-    QTest::newRow("lblComments") << "lblComments" << QRect(56, 168, 223, 17);
+    // Widened from 203, and begun under the icon's edge, so that its text fits with room.
+    QTest::newRow("lblComments") << "lblComments" << QRect(40, 168, 231, 17);
     QTest::newRow("lblSmtp") << "lblSmtp" << QRect(56, 192, 203, 33);
     QTest::newRow("cmdOK") << "cmdOK" << QRect(96, 240, 84, 23);
 }
@@ -229,6 +223,22 @@ void tst_frmAbout::controlsSitWhereDesigned() {
 void tst_frmAbout::captionsFitTheirControls() {
     const QStringList misfits = testing::CaptionMisfits(ShowAbout());
     QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join(QStringLiteral("; "))));
+}
+
+void tst_frmAbout::linesKeepOffTheRightEdge() {
+    // Each line of text ends at least as far from the client's right edge as the icon begins
+    // from its left, in the font it is really drawn in.
+    frmAbout* about = ShowAbout();
+    const int margin = about->imgIcon->x();
+    for (const QLabel* label : about->findChildren<const QLabel*>()) {
+        if (label->text().isEmpty() || label->wordWrap()) continue;
+        const int end =
+            label->x() + label->fontMetrics().boundingRect(QRect(), 0, label->text()).width();
+        QVERIFY2(end <= about->width() - margin, qPrintable(QStringLiteral("%1 ends at %2 of %3")
+                                                                .arg(label->objectName())
+                                                                .arg(end)
+                                                                .arg(about->width())));
+    }
 }
 
 void tst_frmAbout::rulesTextIsExact() {
