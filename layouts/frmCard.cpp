@@ -3,7 +3,6 @@
 
 #include <QAccessible>
 #include <QHelpEvent>
-#include <QKeyEvent>
 #include <QListWidget>
 #include <QPainter>
 #include <QPointer>
@@ -13,6 +12,7 @@
 #include <algorithm>
 
 #include "layouts/modLoad.h"
+#include "widgets/Buttons.h"
 #include "widgets/Caption.h"
 #include "widgets/Placement.h"
 
@@ -86,9 +86,9 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& caption, Q
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QLatin1String(name));
     button->setGeometry(place);
-    // Neither button has a default or cancel role: Esc and Enter press nothing.
-    button->setAutoDefault(false);
-    button->setDefault(false);
+    // Neither button has a default or cancel role: Esc presses nothing, nor does Enter unless
+    // it is on the button.
+    buttons::EnterPressesOnlyWhenFocused(button);
     return button;
 }
 
@@ -160,16 +160,6 @@ void frmCard::Load(const QWidget* owner) {
     }
     List1->setCurrentRow(table.CurMap - 1);
     ShowMap(table.CurMap);
-}
-
-void frmCard::keyPressEvent(QKeyEvent* event) {
-    // Neither button is the default, yet Enter presses the one that has the focus.
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (focusWidget() == Command1 || focusWidget() == Command2)) {
-        static_cast<QPushButton*>(focusWidget())->click();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void frmCard::ShowMap(int n) {

@@ -26,9 +26,6 @@ public:
     QPushButton* Command2 = nullptr;  ///< "OK"
     QPushButton* Command1 = nullptr;  ///< "Отмена"
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     explicit frmCard(std::function<void()> newGame);
     void Load(const QWidget* owner);

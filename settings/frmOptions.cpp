@@ -8,6 +8,7 @@
 #include <QRadioButton>
 
 #include "settings/Options.h"
+#include "widgets/Buttons.h"
 #include "widgets/Caption.h"
 #include "widgets/Placement.h"
 
@@ -92,8 +93,7 @@ frmOptions::frmOptions(QWidget* owner)
     cmdExitForm->setObjectName(QStringLiteral("cmdExitForm"));
     cmdExitForm->setGeometry(176, 224, 65, 25);
     // No default role: Enter on an option button must not close the dialog.
-    cmdExitForm->setAutoDefault(false);
-    cmdExitForm->setDefault(false);
+    buttons::EnterPressesOnlyWhenFocused(cmdExitForm);
     connect(cmdExitForm, &QPushButton::clicked, this, &QDialog::accept);
 
     // Selecting from here writes each flag's own value back, so opening changes nothing.
@@ -132,11 +132,5 @@ void frmOptions::SetMsgState() {
 void frmOptions::keyPressEvent(QKeyEvent* event) {
     // Esc has no cancel button to press here; the close box still closes.
     if (event->matches(QKeySequence::Cancel)) return;
-    // A button without the default role ignores Enter; OK still answers it while it has the focus.
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && focusWidget() == cmdExitForm) {
-        cmdExitForm->click();
-        return;
-    }
     QDialog::keyPressEvent(event);
 }

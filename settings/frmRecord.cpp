@@ -1,12 +1,12 @@
 // The name window: asks the player who just set a best time for a name.
 #include "settings/frmRecord.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <limits>
 
+#include "widgets/Buttons.h"
 #include "widgets/Caption.h"
 #include "widgets/Placement.h"
 
@@ -40,8 +40,7 @@ frmRecord::frmRecord()
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(224, 8, 73, 41);
     // No default role: Enter in the text box does not confirm the name.
-    Command1->setAutoDefault(false);
-    Command1->setDefault(false);
+    buttons::EnterPressesOnlyWhenFocused(Command1);
     connect(Command1, &QPushButton::clicked, this, &frmRecord::Command1_Click);
 
     // Typing replaces the suggested name at once.
@@ -59,16 +58,6 @@ frmRecord* frmRecord::ShowRecord(std::shared_ptr<settings::Record> record, const
     // Above the main window while both are open, and no task-bar entry of its own.
     placement::ShowOwned(g_open, owner);
     return g_open;
-}
-
-void frmRecord::keyPressEvent(QKeyEvent* event) {
-    // Enter in the text box confirms nothing; on the focused button it presses it.
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && focusWidget() == Command1) {
-        Command1->click();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 int32_t frmRecord::MinTime() const {

@@ -29,9 +29,6 @@ public:
     QLineEdit* Text1 = nullptr;
     QPushButton* Command1 = nullptr;
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     frmRecord();
     void Command1_Click();

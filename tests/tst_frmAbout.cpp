@@ -11,7 +11,7 @@
 #include "app/Pictures.h"
 #include "app/Rules.h"
 #include "app/frmAbout.h"
-#include "tests/CaptionFit.h"
+#include "tests/DesignedWindow.h"
 #include "tests/WidgetTestMain.h"
 #include "widgets/Look.h"
 
@@ -80,7 +80,6 @@ private Q_SLOTS:
     void escEnterAndOkCloseTheBox();
     void opensModalToOwnerWithoutBlocking();
     void separatorIsEtched();
-    void controlsSitWhereDesigned_data();
     void controlsSitWhereDesigned();
     void captionsFitTheirControls();
     void linesKeepOffTheRightEdge();
@@ -198,26 +197,19 @@ void tst_frmAbout::separatorIsEtched() {
     QVERIFY(image.pixelColor(231, 95) != QColor(0x80, 0x80, 0x80));
 }
 
-void tst_frmAbout::controlsSitWhereDesigned_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("place");
-    QTest::newRow("imgIcon") << "imgIcon" << QRect(8, 8, 32, 32);
-    QTest::newRow("lblTitle") << "lblTitle" << QRect(56, 8, 203, 16);
-    QTest::newRow("lblCopyright") << "lblCopyright" << QRect(56, 32, 203, 39);
-    QTest::newRow("lblInfo") << "lblInfo" << QRect(56, 112, 203, 17);
-    QTest::newRow("lblWww") << "lblWww" << QRect(56, 136, 203, 33);
-    // Widened from 203, and begun under the icon's edge, so that its text fits with room.
-    QTest::newRow("lblComments") << "lblComments" << QRect(40, 168, 231, 17);
-    QTest::newRow("lblSmtp") << "lblSmtp" << QRect(56, 192, 203, 33);
-    QTest::newRow("cmdOK") << "cmdOK" << QRect(96, 240, 84, 23);
-}
-
 void tst_frmAbout::controlsSitWhereDesigned() {
-    QFETCH(QString, name);
-    QFETCH(QRect, place);
-    auto* control = ShowAbout()->findChild<QWidget*>(name);
-    QVERIFY(control);
-    QCOMPARE(control->geometry(), place);
+    const QStringList wrong =
+        testing::Misplaced(ShowAbout(), {{"imgIcon", {8, 8, 32, 32}},
+                                         {"lblTitle", {56, 8, 203, 16}},
+                                         {"lblCopyright", {56, 32, 203, 39}},
+                                         {"lblInfo", {56, 112, 203, 17}},
+                                         {"lblWww", {56, 136, 203, 33}},
+                                         // Widened from 203, and begun under the icon's edge, so
+                                         // that its text fits with room.
+                                         {"lblComments", {40, 168, 231, 17}},
+                                         {"lblSmtp", {56, 192, 203, 33}},
+                                         {"cmdOK", {96, 240, 84, 23}}});
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
 }
 
 void tst_frmAbout::captionsFitTheirControls() {

@@ -11,7 +11,7 @@
 #include "layouts/frmCard.h"
 #include "layouts/modLoad.h"
 #include "tests/BoardText.h"
-#include "tests/CaptionFit.h"
+#include "tests/DesignedWindow.h"
 #include "tests/LayoutTable.h"
 #include "tests/WidgetTestMain.h"
 
@@ -135,7 +135,6 @@ private Q_SLOTS:
     void escAndEnterPressNeitherButton_data();
     void escAndEnterPressNeitherButton();
     void isAParentlessToolWindowThatKeepsTheRunGoing();
-    void controlsSitWhereDesigned_data();
     void controlsSitWhereDesigned();
     void captionsFitTheirControls();
     void keyboardScrollsALongListAndThePreviewFollows_data();
@@ -291,21 +290,12 @@ void tst_frmCard::isAParentlessToolWindowThatKeepsTheRunGoing() {
     QVERIFY(CardGone());
 }
 
-void tst_frmCard::controlsSitWhereDesigned_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("place");
-    QTest::newRow("List1") << "List1" << QRect(8, 8, 145, 199);
-    QTest::newRow("Picture1") << "Picture1" << QRect(160, 8, 73, 73);
-    QTest::newRow("Command2") << "Command2" << QRect(160, 88, 73, 25);
-    QTest::newRow("Command1") << "Command1" << QRect(160, 120, 73, 25);
-}
-
 void tst_frmCard::controlsSitWhereDesigned() {
-    QFETCH(QString, name);
-    QFETCH(QRect, place);
-    auto* control = OpenCard()->findChild<QWidget*>(name);
-    QVERIFY(control);
-    QCOMPARE(control->geometry(), place);
+    const QStringList wrong = testing::Misplaced(OpenCard(), {{"List1", {8, 8, 145, 199}},
+                                                              {"Picture1", {160, 8, 73, 73}},
+                                                              {"Command2", {160, 88, 73, 25}},
+                                                              {"Command1", {160, 120, 73, 25}}});
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
 }
 
 void tst_frmCard::captionsFitTheirControls() {

@@ -8,7 +8,7 @@
 #include "settings/Options.h"
 #include "settings/frmOptions.h"
 #include "settings/frmRecord.h"
-#include "tests/CaptionFit.h"
+#include "tests/DesignedWindow.h"
 #include "tests/MemoryStore.h"
 #include "tests/WidgetTestMain.h"
 
@@ -80,7 +80,6 @@ private Q_SLOTS:
     void onlyEnterOnFocusedOkCloses();
     void blocksOnlyItsOwnerAndIsAToolWindow();
     void nameWindowStaysUsableBesideIt();
-    void controlsSitWhereDesigned_data();
     void controlsSitWhereDesigned();
     void captionsFitTheirControls();
 };
@@ -230,42 +229,20 @@ void tst_frmOptions::nameWindowStaysUsableBesideIt() {
     QVERIFY(record.isNull());
 }
 
-void tst_frmOptions::controlsSitWhereDesigned_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("parent");
-    QTest::addColumn<QRect>("place");
-    QTest::newRow("fraSound") << "fraSound"
-                              << "frmOptions" << QRect(8, 8, 233, 65);
-    QTest::newRow("optOn") << "optOn"
-                           << "fraSound" << QRect(8, 16, 209, 17);
-    QTest::newRow("optOff") << "optOff"
-                            << "fraSound" << QRect(8, 40, 209, 17);
-    QTest::newRow("fraEndCondition") << "fraEndCondition"
-                                     << "frmOptions" << QRect(8, 80, 233, 65);
-    QTest::newRow("optFinish1") << "optFinish1"
-                                << "fraEndCondition" << QRect(8, 16, 193, 17);
-    // Widened from 201 so that its caption fits.
-    QTest::newRow("optFinish2") << "optFinish2"
-                                << "fraEndCondition" << QRect(8, 40, 225, 17);
-    QTest::newRow("fraEnd") << "fraEnd"
-                            << "frmOptions" << QRect(8, 152, 233, 65);
-    QTest::newRow("optMessage") << "optMessage"
-                                << "fraEnd" << QRect(8, 16, 209, 17);
-    QTest::newRow("optNoMess") << "optNoMess"
-                               << "fraEnd" << QRect(8, 40, 217, 17);
-    QTest::newRow("cmdExitForm") << "cmdExitForm"
-                                 << "frmOptions" << QRect(176, 224, 65, 25);
-}
-
 void tst_frmOptions::controlsSitWhereDesigned() {
-    QFETCH(QString, name);
-    QFETCH(QString, parent);
-    QFETCH(QRect, place);
-    frmOptions* d = OpenDialog();
-    auto* control = d->findChild<QWidget*>(name);
-    QVERIFY(control);
-    QCOMPARE(control->parentWidget()->objectName(), parent);
-    QCOMPARE(control->geometry(), place);
+    const QStringList wrong =
+        testing::Misplaced(OpenDialog(), {{"fraSound", {8, 8, 233, 65}},
+                                          {"optOn", {8, 16, 209, 17}, "fraSound"},
+                                          {"optOff", {8, 40, 209, 17}, "fraSound"},
+                                          {"fraEndCondition", {8, 80, 233, 65}},
+                                          {"optFinish1", {8, 16, 193, 17}, "fraEndCondition"},
+                                          // Widened from 201 so that its caption fits.
+                                          {"optFinish2", {8, 40, 225, 17}, "fraEndCondition"},
+                                          {"fraEnd", {8, 152, 233, 65}},
+                                          {"optMessage", {8, 16, 209, 17}, "fraEnd"},
+                                          {"optNoMess", {8, 40, 217, 17}, "fraEnd"},
+                                          {"cmdExitForm", {176, 224, 65, 25}}});
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
 }
 
 void tst_frmOptions::captionsFitTheirControls() {

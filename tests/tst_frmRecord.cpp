@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "settings/frmRecord.h"
-#include "tests/CaptionFit.h"
+#include "tests/DesignedWindow.h"
 #include "tests/MemoryStore.h"
 #include "tests/WidgetTestMain.h"
 
@@ -83,7 +83,6 @@ private Q_SLOTS:
     void betterTimeStoredMeanwhileKeepsItsName();
     void failedStoreAtOkIsToldAndKeepsThePair();
     void isAParentlessToolWindowThatKeepsTheRunGoing();
-    void controlsSitWhereDesigned_data();
     void controlsSitWhereDesigned();
     void captionsFitTheirControls();
 };
@@ -227,20 +226,11 @@ void tst_frmRecord::isAParentlessToolWindowThatKeepsTheRunGoing() {
     QVERIFY(WindowGone());
 }
 
-void tst_frmRecord::controlsSitWhereDesigned_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("place");
-    QTest::newRow("Label1") << "Label1" << QRect(8, 8, 209, 17);
-    QTest::newRow("Text1") << "Text1" << QRect(8, 32, 209, 19);
-    QTest::newRow("Command1") << "Command1" << QRect(224, 8, 73, 41);
-}
-
 void tst_frmRecord::controlsSitWhereDesigned() {
-    QFETCH(QString, name);
-    QFETCH(QRect, place);
-    auto* control = Show()->findChild<QWidget*>(name);
-    QVERIFY(control);
-    QCOMPARE(control->geometry(), place);
+    const QStringList wrong = testing::Misplaced(
+        Show(),
+        {{"Label1", {8, 8, 209, 17}}, {"Text1", {8, 32, 209, 19}}, {"Command1", {224, 8, 73, 41}}});
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
 }
 
 void tst_frmRecord::captionsFitTheirControls() {

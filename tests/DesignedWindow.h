@@ -1,5 +1,9 @@
-// Whether every caption of a window fits its control in the font the control really uses.
+// How a fixed window's controls sit: each where the window was designed to hold it, and each
+// caption fitting its control in the font the control really uses.
 #pragma once
+
+#include <QRect>
+#include <initializer_list>
 
 #include <QGroupBox>
 #include <QLabel>
@@ -11,6 +15,40 @@
 #include <QStyleOption>
 
 namespace testing {
+
+/// A control's designed place: its object name, its rectangle in its parent, and the object
+/// name of that parent (nothing: the window itself).
+struct Place {
+    const char* Name;
+    QRect Rect;
+    const char* Parent = nullptr;
+};
+
+/// One line per control that is missing, has another parent, or lies elsewhere than designed.
+inline QStringList Misplaced(const QWidget* window, std::initializer_list<Place> places) {
+    QStringList wrong;
+    const auto text = [](const QRect& r) {
+        return QStringLiteral("(%1, %2) %3 x %4")
+            .arg(r.x())
+            .arg(r.y())
+            .arg(r.width())
+            .arg(r.height());
+    };
+    for (const Place& place : places) {
+        const QString name = QLatin1String(place.Name);
+        const auto* control = window->findChild<const QWidget*>(name);
+        const QString parent = place.Parent ? QLatin1String(place.Parent) : window->objectName();
+        if (!control)
+            wrong << name + QStringLiteral(" is missing");
+        else if (control->parentWidget()->objectName() != parent)
+            wrong << name + QStringLiteral(" lies in %1, not %2")
+                                .arg(control->parentWidget()->objectName(), parent);
+        else if (control->geometry() != place.Rect)
+            wrong << name + QStringLiteral(" sits at %1, not %2")
+                                .arg(text(control->geometry()), text(place.Rect));
+    }
+    return wrong;
+}
 
 /// One line per shown control whose caption is cut off, naming the control and the sizes.
 inline QStringList CaptionMisfits(const QWidget* window) {
