@@ -98,7 +98,7 @@ int main(int argc, char* argv[]) {
     for (const QString& line : modLoad::ReportLines(maps))
         std::fprintf(stderr, "%s\n", qPrintable(line));
     if (maps.Status != modLoad::LoadStatus::Loaded) {
-        ShowMessage(QMessageBox::Critical, modLoad::FailureMessage(maps));
+        ShowMessage(QMessageBox::Critical, modLoad::ShippedFailureMessage(maps));
         return 1;
     }
 

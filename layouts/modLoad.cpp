@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <iterator>
@@ -192,6 +193,7 @@ FileLoad ReadFile(const QString& path, QByteArray& bytes) {
         ::open(QFile::encodeName(result.Path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         result.Status = LoadStatus::Unreadable;
+        result.Error = errno;
         return result;
     }
     QFile file;
@@ -212,8 +214,10 @@ FileLoad ReadFile(const QString& path, QByteArray& bytes) {
     }
     // The whole file is read before anything is parsed, into one buffer of its size.
     bytes.resize(result.Size);
+    errno = 0;
     const qint64 got = file.read(bytes.data(), result.Size);
     if (got < 0 || file.error() != QFileDevice::NoError) {
+        result.Error = errno;
         bytes = QByteArray();
         result.Status = LoadStatus::Unreadable;
         return result;
@@ -242,6 +246,21 @@ FileLoad ReadMaps(const QString& path, std::vector<MapRec>& maps) {
 
 QString WithGroups(qint64 n) {
     return QLocale(QLocale::Russian).toString(n);
+}
+
+/// Why a file could not be read, in the player's words where the error is a common one.
+QString ReadFault(int error) {
+    switch (error) {
+        case 0:
+            return {};
+        case EACCES:
+        case EPERM:
+            return QStringLiteral(" (нет доступа)");
+        case EIO:
+            return QStringLiteral(" (ошибка ввода-вывода)");
+        default:
+            return QStringLiteral(" (%1)").arg(qt_error_string(error));
+    }
 }
 
 }  // namespace
@@ -342,7 +361,8 @@ QString FailureMessage(const FileLoad& result) {
         case LoadStatus::Missing:
             return QStringLiteral("Не удалось найти файл расстановок:\n") + result.Path;
         case LoadStatus::Unreadable:
-            return QStringLiteral("Не удалось прочитать файл расстановок:\n") + result.Path;
+            return QStringLiteral("Не удалось прочитать файл расстановок") +
+                   ReadFault(result.Error) + QStringLiteral(":\n") + result.Path;
         case LoadStatus::NotAFile:
             return QStringLiteral(
                        "Не удалось прочитать файл расстановок (это не обычный файл):\n") +
@@ -364,6 +384,30 @@ QString FailureMessage(const FileLoad& result) {
         }
     }
     return {};
+}
+
+QString ShippedFailureMessage(const LoadResult& result) {
+    const QString failure = FailureMessage(result);
+    if (failure.isEmpty()) return {};
+    // The build copies the file beside the program only when it is missing or its source
+    // changed: a copy spoilt in place goes first.
+    const QString folder = QFileInfo(result.Path).absolutePath();
+    QString whatToDo;
+    if (QFileInfo::exists(folder + QStringLiteral("/CMakeCache.txt")))
+        whatToDo = result.Status == LoadStatus::Missing
+                       ? QStringLiteral(
+                             "Игра запущена из папки сборки: соберите её снова "
+                             "(cmake --build %1), и файл будет на месте.")
+                             .arg(folder)
+                       : QStringLiteral(
+                             "Игра запущена из папки сборки: удалите этот файл и "
+                             "соберите игру снова (cmake --build %1), и он будет "
+                             "на месте.")
+                             .arg(folder);
+    else
+        whatToDo = QStringLiteral(
+            "Этот файл входит в игру: установите её заново (пакет hoplet), и он будет на месте.");
+    return failure + QStringLiteral("\n\n") + whatToDo;
 }
 
 QString WarningMessage(const LoadResult& result) {

@@ -60,6 +60,7 @@ struct FileLoad {
     LoadStatus Status = LoadStatus::Loaded;
     QString Path;                   ///< the full path looked for
     qint64 Size = 0;                ///< its size in bytes, once known
+    int Error = 0;                  ///< the system's error number when Unreadable, if it gave one
     std::vector<Skipped> Rejected;  ///< layouts left out; empty when all were read
 };
 
@@ -83,10 +84,15 @@ QString PlayerMapsPath();
 /// player's file holds; a player's file that fails only adds nothing.
 LoadResult LoadMaps(const QString& path = MapsPath(), const QString& playerPath = PlayerMapsPath());
 
-/// The Russian text of a file's failure (empty for Loaded), and of the warning about the
-/// skipped layouts of both files (empty when there is nothing to warn of).
+/// The Russian text of a file's failure with its reason (empty for Loaded), and of the warning
+/// about the skipped layouts of both files (empty when there is nothing to warn of).
 QString FailureMessage(const FileLoad& result);
 QString WarningMessage(const LoadResult& result);
+
+/// The shipped file's failure as the start tells it: the failure, then what to do, which
+/// depends on where the game runs from: a build folder (beside CMake's cache) is built again, an
+/// installed game installed again.
+QString ShippedFailureMessage(const LoadResult& result);
 
 /// The same in lines for the terminal, one for each skipped layout and each failed file, each
 /// starting with its file's path ("PATH:LINE: ..." for a layout).

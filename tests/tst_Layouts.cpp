@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 
 #include "layouts/modLoad.h"
 #include "tests/BoardText.h"
@@ -355,32 +357,50 @@ void tst_Layouts::rejectedListIsBounded() {
 
 void tst_Layouts::failureMessageNamesThePath_data() {
     QTest::addColumn<int>("status");
+    QTest::addColumn<int>("error");  // the system's error number, for a file that was not read
     QTest::addColumn<QString>("expected");
     const QString path = QStringLiteral("/opt/Хоплет/Hoplet.dat");
-    QTest::newRow("loaded") << int(LoadStatus::Loaded) << QString();
-    QTest::newRow("missing") << int(LoadStatus::Missing)
+    QTest::newRow("loaded") << int(LoadStatus::Loaded) << 0 << QString();
+    QTest::newRow("missing") << int(LoadStatus::Missing) << 0
                              << "Не удалось найти файл расстановок:\n" + path;
-    QTest::newRow("unreadable") << int(LoadStatus::Unreadable)
-                                << "Не удалось прочитать файл расстановок:\n" + path;
+    QTest::newRow("unreadable, no reason given")
+        << int(LoadStatus::Unreadable) << 0 << "Не удалось прочитать файл расстановок:\n" + path;
+    QTest::newRow("unreadable, no access")
+        << int(LoadStatus::Unreadable) << EACCES
+        << "Не удалось прочитать файл расстановок (нет доступа):\n" + path;
+    QTest::newRow("unreadable, not permitted")
+        << int(LoadStatus::Unreadable) << EPERM
+        << "Не удалось прочитать файл расстановок (нет доступа):\n" + path;
+    QTest::newRow("unreadable, a read error")
+        << int(LoadStatus::Unreadable) << EIO
+        << "Не удалось прочитать файл расстановок (ошибка ввода-вывода):\n" + path;
+    // Any other error in the system's own words.
+    QTest::newRow("unreadable, another error")
+        << int(LoadStatus::Unreadable) << ENOMEM
+        << "Не удалось прочитать файл расстановок (" +
+               QString::fromLocal8Bit(std::strerror(ENOMEM)) + "):\n" + path;
     QTest::newRow("not a file")
-        << int(LoadStatus::NotAFile)
+        << int(LoadStatus::NotAFile) << 0
         << "Не удалось прочитать файл расстановок (это не обычный файл):\n" + path;
     QTest::newRow("too large")
-        << int(LoadStatus::TooLarge)
+        << int(LoadStatus::TooLarge) << 0
         << "Не удалось прочитать файл расстановок (размер 16\u00A0777\u00A0217 байт больше "
            "предела в 16\u00A0777\u00A0216 байт):\n" +
                path;
     QTest::newRow("no layouts")
-        << int(LoadStatus::NoLayouts)
+        << int(LoadStatus::NoLayouts) << 0
         << "В файле расстановок нет ни одной правильной расстановки:\n" + path +
                "\n\nНеправильные расстановки:\n«Крест» (строка 4): строка 6 короче семи символов";
 }
 
 void tst_Layouts::failureMessageNamesThePath() {
+    // Each failure names the file and why it was not read.
     QFETCH(int, status);
+    QFETCH(int, error);
     QFETCH(QString, expected);
     modLoad::LoadResult result;
     result.Status = static_cast<LoadStatus>(status);
+    result.Error = error;
     result.Path = QStringLiteral("/opt/Хоплет/Hoplet.dat");
     if (result.Status == LoadStatus::TooLarge) result.Size = modLoad::kMaxFileSize + 1;
     if (result.Status == LoadStatus::NoLayouts)
@@ -513,6 +533,8 @@ void tst_Layouts::unreadableFileIsReported() {
     const modLoad::LoadResult result = modLoad::LoadMaps(path);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QCOMPARE(int(result.Status), int(LoadStatus::Unreadable));
+    QCOMPARE(result.Error, EACCES);
+    QVERIFY(modLoad::FailureMessage(result).contains(QStringLiteral("(нет доступа)")));
     QVERIFY(modLoad::State().Maps.empty());
 }
 
@@ -761,26 +783,49 @@ void tst_Layouts::absentPlayerFileChangesNothing() {
 
 void tst_Layouts::playerFileNeverStandsInForTheShippedOne_data() {
     QTest::addColumn<QByteArray>("shipped");  // null: no shipped file
+    QTest::addColumn<bool>("buildFolder");    // the game runs from a build folder
     QTest::addColumn<int>("status");
-    QTest::newRow("shipped file missing") << QByteArray() << int(LoadStatus::Missing);
-    QTest::newRow("shipped file empty") << QByteArray("") << int(LoadStatus::NoLayouts);
+    QTest::addColumn<QString>("whatToDo");  // the message's last line; %1 is the folder
+    const QString reinstall = QStringLiteral(
+        "Этот файл входит в игру: установите её заново (пакет hoplet), и он будет на месте.");
+    QTest::newRow("shipped file missing")
+        << QByteArray() << false << int(LoadStatus::Missing) << reinstall;
+    QTest::newRow("shipped file empty")
+        << QByteArray("") << false << int(LoadStatus::NoLayouts) << reinstall;
     QTest::newRow("shipped file without a sound layout")
-        << Utf8Lines({"MAP:Кривая", "111"}) << int(LoadStatus::NoLayouts);
+        << Utf8Lines({"MAP:Кривая", "111"}) << false << int(LoadStatus::NoLayouts) << reinstall;
+    QTest::newRow("shipped file missing from a build folder")
+        << QByteArray() << true << int(LoadStatus::Missing)
+        << QStringLiteral(
+               "Игра запущена из папки сборки: соберите её снова (cmake --build %1), "
+               "и файл будет на месте.");
+    // The build copies the file again only when it is missing or its source changed.
+    QTest::newRow("shipped file spoilt in a build folder")
+        << QByteArray("") << true << int(LoadStatus::NoLayouts)
+        << QStringLiteral(
+               "Игра запущена из папки сборки: удалите этот файл и соберите игру "
+               "снова (cmake --build %1), и он будет на месте.");
 }
 
 void tst_Layouts::playerFileNeverStandsInForTheShippedOne() {
-    // The shipped file is required: good layouts of the player's own do not make up for it.
+    // The shipped file is required: good layouts of the player's own do not make up for it,
+    // and the player is told how to get it back, as fits where the game runs from.
     QFETCH(QByteArray, shipped);
+    QFETCH(bool, buildFolder);
     QFETCH(int, status);
+    QFETCH(QString, whatToDo);
     QTemporaryDir dir;
     const QString path = dir.filePath("Hoplet.dat");
     if (!shipped.isNull()) QVERIFY(!WriteFile(path, shipped).isEmpty());
+    if (buildFolder) QVERIFY(!WriteFile(dir.filePath("CMakeCache.txt"), "# CMake\n").isEmpty());
     const QString own = WriteFile(dir.filePath("own.dat"), Utf8Lines(kShipped));
     QVERIFY(!own.isEmpty());
     const modLoad::LoadResult result = modLoad::LoadMaps(path, own);
     QCOMPARE(int(result.Status), status);
     QVERIFY(!result.Player.has_value());
     QVERIFY(modLoad::FailureMessage(result).contains("\n" + path));
+    QCOMPARE(modLoad::ShippedFailureMessage(result),
+             modLoad::FailureMessage(result) + "\n\n" + whatToDo.arg(dir.path()));
     QCOMPARE(modLoad::State().MapCount, 0);
     QVERIFY(modLoad::State().Maps.empty());
 }
