@@ -1,20 +1,26 @@
 // The layouts file that ships with the game: read whole, classic cross first, Russian names,
-// every layout winnable under the centre rule, proved by a search that plays on the rules core,
-// and the list running from easy to hard by a measure that search gives.
+// every layout winnable under the centre rule (proved by a search that plays on the rules core),
+// each one's origin told truly, no layout a few jumps into another, and the list running from
+// easy to hard by the chance that random play wins, the figure each layout's comment states.
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
-#include <tuple>
+#include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
 #include "board/Board.h"
 #include "layouts/modLoad.h"
 #include "tests/BoardText.h"
+#include "tools/RandomPlay.h"
 
 namespace {
 
@@ -24,6 +30,113 @@ QByteArray ShippedBytes() {
     QFile file(root + QStringLiteral("/assets/Hoplet.dat"));
     if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readAll();
+}
+
+/// The layouts whose odds this run works out: those that reach at most this many positions, so
+/// that the test stays quick even in the sanitizer build. HOPLET_ODDS_POSITIONS raises it; 0
+/// takes every layout, the full board's 23 million positions among them.
+std::size_t PositionLimit() {
+    bool ok = false;
+    const qulonglong limit = qEnvironmentVariable("HOPLET_ODDS_POSITIONS").toULongLong(&ok);
+    if (!ok) return 300'000;
+    return limit == 0 ? std::numeric_limits<std::size_t>::max() : static_cast<std::size_t>(limit);
+}
+
+/// The problems of the collection that the file credits, as that collection draws them: the
+/// independent record against which a credit is checked.
+const std::map<QString, QStringList>& CollectionGrids() {
+    static const std::map<QString, QStringList> kGrids{
+        {QStringLiteral("Solitari clàssic"),
+         {"--111--", "--111--", "1111111", "1110111", "1111111", "--111--", "--111--"}},
+        {QStringLiteral("Solitari: creu petita"),
+         {"--000--", "--010--", "0011100", "0001000", "0001000", "--000--", "--000--"}},
+        {QStringLiteral("Solitari: creu gran"),
+         {"--000--", "--010--", "0001000", "0111110", "0001000", "--010--", "--000--"}},
+        {QStringLiteral("Solitari superior"),
+         {"--111--", "--111--", "0011100", "0010100", "0000000", "--000--", "--000--"}},
+        {QStringLiteral("Solitari piràmide 15"),
+         {"--000--", "--010--", "0011100", "0111110", "1111111", "--000--", "--000--"}},
+        {QStringLiteral("Solitari fletxa-1"),
+         {"--010--", "--111--", "0111110", "0001000", "0001000", "--111--", "--111--"}},
+        {QStringLiteral("Solitari classic diamant"),
+         {"--010--", "--111--", "0111110", "1110111", "0111110", "--111--", "--010--"}},
+        {QStringLiteral("Solitari: problema casa"),
+         {"--111--", "--111--", "0011100", "0001000", "0000000", "--000--", "--000--"}},
+        {QStringLiteral("Solitari clàssic- Pentagon"),
+         {"--010--", "--111--", "0111110", "1111111", "0111110", "--111--", "--000--"}},
+        {QStringLiteral("Solitari inferior"),
+         {"--000--", "--000--", "1100011", "1110111", "1111111", "--111--", "--111--"}},
+        {QStringLiteral("Solitari clàssic-rectangle central"),
+         {"--000--", "--111--", "1111111", "1110111", "1111111", "--111--", "--000--"}},
+        {QStringLiteral("Solitari clàssic piràmide 9- bis"),
+         {"--000--", "--000--", "0001000", "0011100", "0111110", "--000--", "--000--"}},
+        {QStringLiteral("Solitari clàssic-problema 24"),
+         {"--000--", "--000--", "0011100", "0111110", "0011100", "--000--", "--000--"}},
+        {QStringLiteral("Solitari: rombe"),
+         {"--000--", "--010--", "0011100", "0110110", "0011100", "--010--", "--000--"}},
+        {QStringLiteral("Solitari classic - 35"),
+         {"--000--", "--010--", "0111110", "0001000", "0111110", "--010--", "--000--"}},
+        {QStringLiteral("Solitari clàssic-problema 3"),
+         {"--010--", "--010--", "0011100", "1110111", "0011100", "--010--", "--010--"}},
+        {QStringLiteral("Solitari clàssic- cúpula 1"),
+         {"--010--", "--010--", "0011100", "0111110", "0011100", "--010--", "--111--"}},
+        {QStringLiteral("Solitari clàssic-quadrat central"),
+         {"--000--", "--111--", "0111110", "0110110", "0111110", "--111--", "--000--"}},
+        {QStringLiteral("Solitari clàssic-central"),
+         {"--111--", "--111--", "0011100", "0010100", "0011100", "--111--", "--111--"}},
+        {QStringLiteral("Solitari clàssic-4 forquilles"),
+         {"--101--", "--111--", "1101011", "0111110", "1101011", "--111--", "--101--"}},
+        {QStringLiteral("Solitari clàssic- 46"),
+         {"--111--", "--111--", "0111110", "1110111", "0111110", "--111--", "--111--"}},
+        {QStringLiteral("Solitari clàssic- Simetria 9"),
+         {"--101--", "--111--", "1111111", "0110110", "1111111", "--111--", "--101--"}},
+    };
+    return kGrids;
+}
+
+/// A layout's header and the comment just above it: the last paragraph of comment lines before
+/// the header, the "#" and the line breaks taken out, so that a phrase reads whole wherever the
+/// lines were wrapped.
+struct Commented {
+    QString Name;
+    QString Comment;
+};
+
+std::vector<Commented> CommentsOf(const QByteArray& bytes) {
+    std::vector<Commented> layouts;
+    QStringList paragraph;
+    bool closed = false;  // a blank line since the paragraph's last line
+    for (const QByteArray& raw : bytes.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty()) {
+            closed = true;
+        } else if (line.startsWith(u'#')) {
+            if (closed) paragraph.clear();
+            closed = false;
+            paragraph << line.mid(1).trimmed();
+        } else {
+            if (line.first(std::min<qsizetype>(4, line.size())).toUpper() == QStringLiteral("MAP:"))
+                layouts.push_back({line.mid(4).trimmed(), paragraph.join(u' ')});
+            paragraph.clear();
+            closed = false;
+        }
+    }
+    return layouts;
+}
+
+/// The problem a comment credits, in the collection's own words; empty when it credits none.
+QString CreditOf(const QString& comment) {
+    static const QRegularExpression kCredit(QStringLiteral("peg-solitaire 2\\.2[^«]*«([^»]+)»"));
+    return kCredit.match(comment).captured(1);
+}
+
+/// The odds a comment states, as the N of "one game in N"; nothing when it states none.
+std::optional<double> StatedOneIn(const QString& comment) {
+    static const QRegularExpression kOdds(
+        QStringLiteral("Ходы наугад выигрывают одну партию из ([0-9][0-9 ]*(,[0-9]+)?)\\."));
+    const QRegularExpressionMatch m = kOdds.match(comment);
+    if (!m.hasMatch()) return std::nullopt;
+    return m.captured(1).remove(u' ').replace(u',', u'.').toDouble();
 }
 
 struct Jump {
@@ -49,54 +162,56 @@ std::vector<Jump> AllJumps() {
     return jumps;
 }
 
+const std::vector<Jump>& Jumps() {
+    static const std::vector<Jump> kJumps = AllJumps();
+    return kJumps;
+}
+
 uint64_t Bit(int cell) {
     return uint64_t{1} << cell;
 }
 
-/// The seven turns and mirror images of the square other than itself, as one flat table: for
-/// each, the image of every pattern of one row's marbles, so that a position turns in seven
-/// lookups. Flat and read through a pointer, as the sanitizer build runs it unoptimised.
-constexpr std::size_t kRowPatterns = 128;
-using RowImages = std::array<uint64_t, 7 * board::kSide * kRowPatterns>;
-
-RowImages MakeRowImages() {
-    RowImages images{};
-    const int e = board::kSide - 1;
-    for (int s = 0; s < 7; ++s)
-        for (int r = 0; r < board::kSide; ++r)
-            for (int c = 0; c < board::kSide; ++c) {
-                const std::array<std::pair<int, int>, 7> to{{{c, e - r},
-                                                             {e - r, e - c},
-                                                             {e - c, r},
-                                                             {r, e - c},
-                                                             {e - r, c},
-                                                             {c, r},
-                                                             {e - c, e - r}}};
-                const uint64_t image = Bit(board::CellIndex(
-                    to[static_cast<std::size_t>(s)].first, to[static_cast<std::size_t>(s)].second));
-                for (std::size_t bits = 0; bits < kRowPatterns; ++bits)
-                    if ((bits & (std::size_t{1} << c)) != 0)
-                        images[(static_cast<std::size_t>(s) * board::kSide +
-                                static_cast<std::size_t>(r)) *
-                                   kRowPatterns +
-                               bits] |= image;
-            }
-    return images;
+bool CanJump(uint64_t marbles, const Jump& j) {
+    return (marbles & Bit(j.From)) != 0 && (marbles & Bit(j.Over)) != 0 &&
+           (marbles & Bit(j.To)) == 0;
 }
 
-/// One name for a position and its seven images: the centre, the one goal, is where it was, so
-/// a position wins exactly when its image does.
-uint64_t Canonical(uint64_t marbles) {
-    static const RowImages kImages = MakeRowImages();
-    uint64_t best = marbles;
-    const uint64_t* table = kImages.data();
-    for (int s = 0; s < 7; ++s) {
-        uint64_t image = 0;
-        for (std::size_t r = 0; r < board::kSide; ++r, table += kRowPatterns)
-            image |= table[(marbles >> (r * board::kSide)) & (kRowPatterns - 1)];
-        best = std::min(best, image);
+uint64_t Jumped(uint64_t marbles, const Jump& j) {
+    return marbles ^ (Bit(j.From) | Bit(j.Over) | Bit(j.To));
+}
+
+/// The positions, each named up to turning and mirroring, that a position reaches in exactly
+/// 0, 1, ... `jumps` jumps.
+std::vector<std::set<uint64_t>> Reach(uint64_t start, int jumps) {
+    std::vector<std::set<uint64_t>> rings{{RandomPlay::Canonical(start)}};
+    for (int k = 0; k < jumps; ++k) {
+        std::set<uint64_t> next;
+        for (const uint64_t p : rings.back())
+            for (const Jump& j : Jumps())
+                if (CanJump(p, j)) next.insert(RandomPlay::Canonical(Jumped(p, j)));
+        rings.push_back(std::move(next));
     }
-    return best;
+    return rings;
+}
+
+/// The chance that random play wins, the slow way: every game played out on the rules core
+/// through the window's own calls, with neither memo nor symmetry.
+double PlayedOdds(board::Board& b, QString& fault) {
+    std::vector<const Jump*> legal;
+    for (const Jump& j : Jumps())
+        if (b.Marble(j.From) && b.Marble(j.Over) && !b.Marble(j.To)) legal.push_back(&j);
+    if (legal.empty()) return b.CountMarbles() == 1 && b.Marble(board::kCentre) ? 1.0 : 0.0;
+    double sum = 0;
+    for (const Jump* j : legal) {
+        if (!b.StartDrag(j->From)) fault = QStringLiteral("no drag from %1").arg(j->From);
+        const board::Outcome outcome = b.DropOnHole(j->To, board::EndRules{});
+        if (outcome == board::Outcome::PutBack)
+            fault = QStringLiteral("legal jump %1 -> %2 put back").arg(j->From).arg(j->To);
+        if (!fault.isEmpty()) return 0;
+        sum += outcome == board::Outcome::Won ? 1.0 : PlayedOdds(b, fault);
+        if (!b.UndoMove()) fault = QStringLiteral("undo refused after a move");
+    }
+    return sum / static_cast<double>(legal.size());
 }
 
 /// The positions known to be dead ends: a set of 49-bit masks in one flat table, as the search
@@ -111,7 +226,6 @@ public:
         slot = key;
         ++m_count;
     }
-    std::size_t size() const { return m_count; }
 
 private:
     static constexpr uint64_t kFree = ~uint64_t{0};  // no mask of 49 cells
@@ -133,21 +247,10 @@ private:
     std::size_t m_count = 0;
 };
 
-uint64_t MaskOf(const board::Grid& cells) {
-    uint64_t mask = 0;
-    for (int i = 0; i < board::kCellCount; ++i)
-        if (board::IsPlayable(i) &&
-            cells[static_cast<std::size_t>(board::Col(i))][static_cast<std::size_t>(board::Row(i))])
-            mask |= Bit(i);
-    return mask;
-}
-
 /// Depth-first search for a win, made move by move on a real board through the same calls the
 /// window makes (a drag, then a drop on the hole) and taken back with undo. A bitmask mirror of
 /// the marbles, named up to the board's symmetry, keys the memo of positions from which no win
-/// can be reached. Jumps are tried in one fixed order (starting cells in reading order, then up,
-/// down, left, right), so the work a search does is a repeatable measure of how narrow the way
-/// to a win is.
+/// can be reached.
 class WinSearch {
 public:
     explicit WinSearch(const board::Grid& cells) {
@@ -156,15 +259,12 @@ public:
     }
 
     /// True when some sequence of moves ends in the core's own "won".
-    bool Run() { return Search(Canonical(m_marbles)); }
+    bool Run() { return Search(RandomPlay::Canonical(m_marbles)); }
     /// A fault of the core seen on the way: a legal jump refused, or the board and the mirror
     /// parted. Empty when none.
     const QString& Fault() const { return m_fault; }
     /// The winning moves found, in the order played.
     const std::vector<Jump>& Path() const { return m_path; }
-    /// Positions searched (each once, up to symmetry), and those of them found to be dead ends.
-    std::size_t Visited() const { return m_visited; }
-    std::size_t DeadEnds() const { return m_failed.size(); }
     const board::Board& Played() const { return m_board; }
 
 private:
@@ -183,13 +283,10 @@ private:
             return false;
         }
         if (m_failed.contains(key)) return false;
-        ++m_visited;
-        for (const Jump& j : kJumps) {
-            if ((m_marbles & Bit(j.From)) == 0 || (m_marbles & Bit(j.Over)) == 0 ||
-                (m_marbles & Bit(j.To)) != 0)
-                continue;
+        for (const Jump& j : Jumps()) {
+            if (!CanJump(m_marbles, j)) continue;
             // A jump into a known dead end is not played: most jumps of a long search are.
-            const uint64_t next = Canonical(m_marbles ^ (Bit(j.From) | Bit(j.Over) | Bit(j.To)));
+            const uint64_t next = RandomPlay::Canonical(Jumped(m_marbles, j));
             if (m_failed.contains(next)) continue;
             if (!m_board.StartDrag(j.From)) {
                 m_fault = QStringLiteral("no drag from a shown marble at %1").arg(j.From);
@@ -200,13 +297,13 @@ private:
                 m_fault = QStringLiteral("legal jump %1 -> %2 put back").arg(j.From).arg(j.To);
                 return false;
             }
-            m_marbles ^= Bit(j.From) | Bit(j.Over) | Bit(j.To);
+            m_marbles = Jumped(m_marbles, j);
             m_path.push_back(j);
             if (outcome == board::Outcome::Won) return true;
             if (Search(next)) return true;
             if (!m_fault.isEmpty()) return false;
             m_path.pop_back();
-            m_marbles ^= Bit(j.From) | Bit(j.Over) | Bit(j.To);
+            m_marbles = Jumped(m_marbles, j);
             if (!m_board.UndoMove()) {
                 m_fault = QStringLiteral("undo refused after a move");
                 return false;
@@ -216,16 +313,14 @@ private:
         return false;
     }
 
-    static inline const std::vector<Jump> kJumps = AllJumps();
     board::Board m_board;
     uint64_t m_marbles = 0;
     DeadEndSet m_failed;
     std::vector<Jump> m_path;
-    std::size_t m_visited = 0;
     QString m_fault;
 };
 
-/// What the search of one layout found, kept so that each layout is searched once per run.
+/// What the search of one layout found.
 struct Solved {
     bool Won = false;
     QString Fault;
@@ -233,18 +328,6 @@ struct Solved {
     int MarblesLeft = 0;
     bool CentreTaken = false;
     int MoveNo = 0;
-    int Marbles = 0;
-    std::size_t Visited = 0;
-    std::size_t DeadEnds = 0;
-
-    /// How hard a layout is: first its marbles (each one more move to find), then the share of
-    /// the positions searched that turned out to be dead ends.
-    double DeadEndShare() const {
-        return Visited == 0 ? 0.0 : static_cast<double>(DeadEnds) / static_cast<double>(Visited);
-    }
-    friend bool operator<(const Solved& a, const Solved& b) {
-        return std::tuple(a.Marbles, a.DeadEndShare()) < std::tuple(b.Marbles, b.DeadEndShare());
-    }
 };
 
 Solved Solve(const board::Grid& cells) {
@@ -256,10 +339,11 @@ Solved Solve(const board::Grid& cells) {
     s.MarblesLeft = search.Played().CountMarbles();
     s.CentreTaken = search.Played().Marble(board::kCentre);
     s.MoveNo = search.Played().MoveNo();
-    s.Marbles = std::popcount(MaskOf(cells));
-    s.Visited = search.Visited();
-    s.DeadEnds = search.DeadEnds();
     return s;
+}
+
+QStringList LinesOf(const QString& joined) {
+    return joined.split(u'|');
 }
 
 }  // namespace
@@ -269,13 +353,26 @@ class tst_ShippedLayouts : public QObject {
 
 private:
     modLoad::ParseResult m_parsed;
-    std::map<std::size_t, Solved> m_solved;
+    std::vector<Commented> m_comments;
+    std::map<std::size_t, std::optional<RandomPlay::Odds>> m_odds;
 
-    const Solved& SolvedLayout(std::size_t index) {
-        auto found = m_solved.find(index);
-        if (found == m_solved.end())
-            found = m_solved.emplace(index, Solve(m_parsed.Maps[index].Cells)).first;
+    /// The layout's odds when it is within this run's limit, worked out once per run.
+    const std::optional<RandomPlay::Odds>& OddsOfLayout(std::size_t index) {
+        auto found = m_odds.find(index);
+        if (found == m_odds.end())
+            found = m_odds
+                        .emplace(index,
+                                 RandomPlay::OddsOf(RandomPlay::MaskOf(m_parsed.Maps[index].Cells),
+                                                    PositionLimit()))
+                        .first;
         return found->second;
+    }
+
+    void AddLayoutRows() {
+        QTest::addColumn<int>("index");
+        for (std::size_t i = 0; i < m_parsed.Maps.size(); ++i)
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(i + 1).arg(m_parsed.Maps[i].Name)))
+                << static_cast<int>(i);
     }
 
 private Q_SLOTS:
@@ -283,6 +380,11 @@ private Q_SLOTS:
         const QByteArray bytes = ShippedBytes();
         QVERIFY2(!bytes.isEmpty(), "the shipped layouts file was not found or is empty");
         m_parsed = modLoad::ParseMaps(bytes);
+        m_comments = CommentsOf(bytes);
+        // The comments belong to the layouts the game reads, one to one.
+        QCOMPARE(m_comments.size(), m_parsed.Maps.size());
+        for (std::size_t i = 0; i < m_comments.size(); ++i)
+            QCOMPARE(m_comments[i].Name, m_parsed.Maps[i].Name);
     }
 
     void shippedFileLosesNoLayout() {
@@ -325,12 +427,7 @@ private Q_SLOTS:
         }
     }
 
-    void everyLayoutCanBeWon_data() {
-        QTest::addColumn<int>("index");
-        for (std::size_t i = 0; i < m_parsed.Maps.size(); ++i)
-            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(i + 1).arg(m_parsed.Maps[i].Name)))
-                << static_cast<int>(i);
-    }
+    void everyLayoutCanBeWon_data() { AddLayoutRows(); }
 
     void everyLayoutCanBeWon() {
         // A shipped layout that cannot end with one marble in the centre can never be won under
@@ -341,7 +438,7 @@ private Q_SLOTS:
             for (int y = 0; y < board::kSide; ++y)
                 QVERIFY2(!cells[x][y] || board::IsPlayable(board::CellIndex(y, x)),
                          "a marble off the cross is drawn in the preview but never played");
-        const Solved& solved = SolvedLayout(static_cast<std::size_t>(index));
+        const Solved solved = Solve(cells);
         QVERIFY2(solved.Fault.isEmpty(), qPrintable(solved.Fault));
         QVERIFY2(solved.Won, "no sequence of moves ends with one marble in the centre");
         QCOMPARE(solved.MarblesLeft, 1);
@@ -349,45 +446,193 @@ private Q_SLOTS:
         QCOMPARE(solved.MoveNo, solved.PathLength);
     }
 
-    void layoutsRunFromEasyToHard() {
-        // The list is a course: after the classic full board, each layout is at least as hard as
-        // the one before it, by marbles and then by the search's share of dead ends.
-        QVERIFY(!m_parsed.Maps.empty());
+    void everyLayoutIsCreditedTruly_data() { AddLayoutRows(); }
+
+    void everyLayoutIsCreditedTruly() {
+        // Each comment says where its layout comes from: a problem of the collection it names,
+        // whose grid it must be (turned or mirrored at most), or a layout of the game's own. A
+        // problem called classic is one a source shows.
+        QFETCH(int, index);
+        const QString& comment = m_comments[static_cast<std::size_t>(index)].Comment;
+        const QString credit = CreditOf(comment);
+        const bool own = comment.contains(QStringLiteral("Своя раскладка Хоплета"));
+        QVERIFY2(credit.isEmpty() == own,
+                 "the comment credits a source or calls the layout "
+                 "the game's own, one of the two");
+        if (comment.contains(QStringLiteral("Классическая задача")))
+            QVERIFY2(!credit.isEmpty(), "called classic, but no source is credited");
+        if (credit.isEmpty()) return;
+        const auto grid = CollectionGrids().find(credit);
+        QVERIFY2(grid != CollectionGrids().end(),
+                 qPrintable(credit + QStringLiteral(": not in the collection")));
+        const uint64_t shipped =
+            RandomPlay::MaskOf(m_parsed.Maps[static_cast<std::size_t>(index)].Cells);
+        const uint64_t source = RandomPlay::MaskOf(testing::GridOf(grid->second));
+        QVERIFY2(RandomPlay::Canonical(shipped) == RandomPlay::Canonical(source),
+                 qPrintable(QStringLiteral("not the grid of ") + credit));
+    }
+
+    void statedOddsRunFromEasyToHard() {
+        // Every comment states the chance that random play wins, and after the classic full
+        // board each layout is at least as hard as the one before it by the figures stated.
         QStringList misplaced;
-        for (std::size_t i = 0; i < m_parsed.Maps.size(); ++i) {
-            const Solved& s = SolvedLayout(i);
-            qInfo("%3zu %-20s marbles %2d, dead ends %.4f (%zu of %zu positions)", i + 1,
-                  qPrintable(m_parsed.Maps[i].Name), s.Marbles, s.DeadEndShare(), s.DeadEnds,
-                  s.Visited);
-            if (i >= 2 && s < SolvedLayout(i - 1))
-                misplaced << QStringLiteral("%1 before %2")
-                                 .arg(m_parsed.Maps[i - 1].Name, m_parsed.Maps[i].Name);
+        double before = 0;
+        for (std::size_t i = 0; i < m_comments.size(); ++i) {
+            const double oneIn = StatedOneIn(m_comments[i].Comment).value_or(0);
+            QVERIFY2(oneIn >= 1,
+                     qPrintable(m_comments[i].Name + QStringLiteral(": no odds stated")));
+            if (i >= 2 && oneIn < before)
+                misplaced << m_comments[i - 1].Name + QStringLiteral(" before ") +
+                                 m_comments[i].Name;
+            before = oneIn;
         }
         QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced.join(QStringLiteral("; "))));
     }
 
-    void noLayoutRepeatsAnother() {
-        // A turned or mirrored copy of a layout, or one that is another after a jump, would be
-        // the same game twice in the list.
-        std::map<uint64_t, QString> seen;
+    void statedOddsAreTheComputedOnes_data() { AddLayoutRows(); }
+
+    void statedOddsAreTheComputedOnes() {
+        // The figure in the comment is the computed chance, to its three significant digits.
+        QFETCH(int, index);
+        const std::size_t i = static_cast<std::size_t>(index);
+        const std::optional<RandomPlay::Odds>& odds = OddsOfLayout(i);
+        if (!odds) QSKIP("beyond this run's limit of positions: HOPLET_ODDS_POSITIONS=0 takes it");
+        const double stated = StatedOneIn(m_comments[i].Comment).value_or(0);
+        qInfo("%-16s one in %.5g (%zu positions), stated %.5g", qPrintable(m_parsed.Maps[i].Name),
+              1 / odds->WinChance, odds->Positions, stated);
+        QVERIFY(odds->WinChance > 0);
+        QVERIFY2(std::abs(stated * odds->WinChance - 1) < 0.005,
+                 qPrintable(QStringLiteral("stated one in %1, computed one in %2")
+                                .arg(stated)
+                                .arg(1 / odds->WinChance, 0, 'g', 5)));
+    }
+
+    void computedOddsRunFromEasyToHard() {
+        // Figures rounded alike may hide two layouts in the wrong order: of the layouts this run
+        // works out, after the first, each is at least as hard as the one before it.
+        QStringList misplaced, left;
+        std::optional<std::size_t> before;
+        for (std::size_t i = 1; i < m_parsed.Maps.size(); ++i) {
+            const std::optional<RandomPlay::Odds>& odds = OddsOfLayout(i);
+            if (!odds) {
+                left << m_parsed.Maps[i].Name;
+                continue;
+            }
+            if (before && odds->WinChance > OddsOfLayout(*before)->WinChance)
+                misplaced << m_parsed.Maps[*before].Name + QStringLiteral(" before ") +
+                                 m_parsed.Maps[i].Name;
+            before = i;
+        }
+        if (!left.isEmpty())
+            qInfo("beyond this run's limit of positions: %s",
+                  qPrintable(left.join(QStringLiteral(", "))));
+        QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced.join(QStringLiteral("; "))));
+    }
+
+    void noLayoutIsAnotherWithinFourJumps() {
+        // A layout that another reaches in a few jumps, turned and mirrored or not, is the same
+        // game twice in the list: the longer one's opening and then the shorter one.
+        std::map<uint64_t, QString> starts;
         for (const modLoad::MapRec& map : m_parsed.Maps) {
-            const uint64_t start = MaskOf(map.Cells);
-            const auto [at, fresh] = seen.emplace(Canonical(start), map.Name);
+            const auto [at, fresh] =
+                starts.emplace(RandomPlay::Canonical(RandomPlay::MaskOf(map.Cells)), map.Name);
             if (!fresh) QFAIL(qPrintable(map.Name + QStringLiteral(" repeats ") + at->second));
         }
+        QStringList repeats;
         for (const modLoad::MapRec& map : m_parsed.Maps) {
-            const uint64_t start = MaskOf(map.Cells);
-            for (const Jump& j : AllJumps()) {
-                if ((start & Bit(j.From)) == 0 || (start & Bit(j.Over)) == 0 ||
-                    (start & Bit(j.To)) != 0)
-                    continue;
-                const auto found =
-                    seen.find(Canonical(start ^ (Bit(j.From) | Bit(j.Over) | Bit(j.To))));
-                if (found != seen.end())
-                    QFAIL(qPrintable(found->second + QStringLiteral(" is ") + map.Name +
-                                     QStringLiteral(" after one jump")));
-            }
+            const std::vector<std::set<uint64_t>> rings = Reach(RandomPlay::MaskOf(map.Cells), 4);
+            for (std::size_t jumps = 1; jumps < rings.size(); ++jumps)
+                for (const uint64_t p : rings[jumps])
+                    if (const auto found = starts.find(p); found != starts.end())
+                        repeats << QStringLiteral("%1 is %2 after %3 jumps")
+                                       .arg(found->second, map.Name)
+                                       .arg(jumps);
         }
+        QVERIFY2(repeats.isEmpty(), qPrintable(repeats.join(QStringLiteral("; "))));
+    }
+
+    void reachFindsALayoutJumpsAway_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("jumps");
+        // Three marbles in a row: one jump leaves two apart.
+        QTest::newRow("one jump, turned")
+            << "--000--|--000--|0000000|0001110|0000000|--000--|--000--"
+            << "--000--|--010--|0000000|0000000|0001000|--000--|--000--" << 1;
+        // The trident with a stone and a rim is the plain trident after four jumps.
+        QTest::newRow("four jumps, mirrored")
+            << "--000--|--010--|0101010|0111110|0111110|--000--|--000--"
+            << "--000--|--000--|0111110|0101010|0100010|--000--|--000--" << 4;
+    }
+
+    void reachFindsALayoutJumpsAway() {
+        // The check of repeats above finds nothing only if it can find something.
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(int, jumps);
+        const std::vector<std::set<uint64_t>> rings =
+            Reach(RandomPlay::MaskOf(testing::GridOf(LinesOf(from))), jumps);
+        const uint64_t target =
+            RandomPlay::Canonical(RandomPlay::MaskOf(testing::GridOf(LinesOf(to))));
+        for (int k = 0; k < jumps; ++k)
+            QVERIFY(!rings[static_cast<std::size_t>(k)].contains(target));
+        QVERIFY(rings[static_cast<std::size_t>(jumps)].contains(target));
+    }
+
+    void oddsAreTheMeanOfEveryGame_data() {
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<double>("expected");  // negative: the slow count is the oracle
+        QTest::newRow("lone marble in the centre")
+            << "--000--|--000--|0000000|0001000|0000000|--000--|--000--" << 1.0;
+        QTest::newRow("lone marble off centre")
+            << "--000--|--000--|0000000|0000000|0000000|--000--|--010--" << 0.0;
+        // Either jump ends the game: into the centre, or away from it.
+        QTest::newRow("two beside the centre") << testing::kTwoToCentre.join(u'|') << 0.5;
+        QTest::newRow("no jump, two apart")
+            << "--000--|--000--|1000000|0000000|0000001|--000--|--000--" << 0.0;
+        // The shipped layouts small enough to play out every game of.
+        for (const modLoad::MapRec& map : m_parsed.Maps) {
+            const uint64_t marbles = RandomPlay::MaskOf(map.Cells);
+            if (std::popcount(marbles) > 10) continue;
+            QStringList lines;
+            for (int r = 0; r < board::kSide; ++r) {
+                QString line;
+                for (int c = 0; c < board::kSide; ++c)
+                    line += (marbles & Bit(board::CellIndex(r, c))) != 0 ? u'1' : u'0';
+                lines << line;
+            }
+            QTest::newRow(qPrintable(map.Name)) << lines.join(u'|') << -1.0;
+        }
+    }
+
+    void oddsAreTheMeanOfEveryGame() {
+        // The memo and the symmetry change how often a position is worked out, never its
+        // chance: the figure equals the mean over every game played out on the rules core.
+        QFETCH(QString, lines);
+        QFETCH(double, expected);
+        const board::Grid cells = testing::GridOf(LinesOf(lines));
+        if (expected < 0) {
+            board::Board b;
+            b.NewGame(cells);
+            QString fault;
+            expected = PlayedOdds(b, fault);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+            QVERIFY(expected > 0);
+        }
+        const std::optional<RandomPlay::Odds> odds = RandomPlay::OddsOf(RandomPlay::MaskOf(cells));
+        QVERIFY(odds);
+        QVERIFY2(std::abs(odds->WinChance - expected) <= 1e-12 * expected,
+                 qPrintable(QStringLiteral("%1, not %2").arg(odds->WinChance).arg(expected)));
+    }
+
+    void oddsStopAtTheirLimit() {
+        // The quick run leaves out what it cannot afford rather than taking its time.
+        const uint64_t cross = RandomPlay::MaskOf(testing::GridOf(testing::kFullCross));
+        QVERIFY(!RandomPlay::OddsOf(cross, 1000));
+        const uint64_t small = RandomPlay::MaskOf(testing::GridOf(testing::kTwoToCentre));
+        const std::optional<RandomPlay::Odds> odds = RandomPlay::OddsOf(small, 3);
+        QVERIFY(odds);
+        QCOMPARE(odds->Positions, std::size_t{3});
     }
 
     void turnedAndMirroredPositionsShareOneName_data() {
@@ -401,8 +646,8 @@ private Q_SLOTS:
     }
 
     void turnedAndMirroredPositionsShareOneName() {
-        // The memo of dead ends is keyed by one name for a position's eight images: the least of
-        // their masks, here with the images drawn by turning and mirroring the text lines.
+        // The memos are keyed by one name for a position's eight images, one of those images:
+        // here the images are drawn by turning and mirroring the text lines.
         QFETCH(QStringList, lines);
         const auto turn = [](const QStringList& from) {  // a quarter turn, clockwise
             QStringList turned(board::kSide, QString(board::kSide, u'0'));
@@ -417,11 +662,12 @@ private Q_SLOTS:
         std::vector<uint64_t> images;
         QStringList image = lines;
         for (int turns = 0; turns < 4; ++turns, image = turn(image)) {
-            images.push_back(MaskOf(testing::GridOf(image)));
-            images.push_back(MaskOf(testing::GridOf(mirror(image))));
+            images.push_back(RandomPlay::MaskOf(testing::GridOf(image)));
+            images.push_back(RandomPlay::MaskOf(testing::GridOf(mirror(image))));
         }
-        const uint64_t least = *std::min_element(images.begin(), images.end());
-        for (const uint64_t mask : images) QCOMPARE(Canonical(mask), least);
+        const uint64_t name = RandomPlay::Canonical(images.front());
+        QVERIFY(std::find(images.begin(), images.end(), name) != images.end());
+        for (const uint64_t mask : images) QCOMPARE(RandomPlay::Canonical(mask), name);
     }
 
     void searchFindsNoWinWhereThereIsNone_data() {
