@@ -472,6 +472,33 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("not the grid of ") + credit));
     }
 
+    void readmeNamesTheSourcedLayouts() {
+        // The README tells players which layouts are classics or come from a collection: after
+        // a change of the file it must still name exactly those, and count them all.
+        QFile readme(qEnvironmentVariable("HOPLET_SOURCE_DIR") + QStringLiteral("/README.md"));
+        QVERIFY(readme.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(readme.readAll());
+        static const QRegularExpression opening(
+            QStringLiteral("\"Выбрать вид\" lists (\\d+) layouts"));
+        const QRegularExpressionMatch count = opening.match(text);
+        QVERIFY2(count.hasMatch(), "the README's paragraph on the shipped layouts is gone");
+        QCOMPARE(count.captured(1).toULongLong(), static_cast<qulonglong>(m_parsed.Maps.size()));
+        const qsizetype start = count.capturedStart();
+        const QString paragraph =
+            text.mid(start, text.indexOf(QStringLiteral("\n\n"), start) - start);
+        std::set<QString> named;
+        static const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
+        for (const QRegularExpressionMatch& m : quoted.globalMatch(paragraph))
+            named.insert(m.captured(1).simplified());
+        named.erase(QStringLiteral("Выбрать вид"));
+        named.erase(m_parsed.Maps.front().Name);
+        std::set<QString> sourced;
+        for (std::size_t i = 1; i < m_comments.size(); ++i)
+            if (!CreditOf(m_comments[i].Comment).isEmpty()) sourced.insert(m_parsed.Maps[i].Name);
+        QCOMPARE(QStringList(named.begin(), named.end()),
+                 QStringList(sourced.begin(), sourced.end()));
+    }
+
     void statedOddsRunFromEasyToHard() {
         // Every comment states the chance that random play wins, and after the classic full
         // board each layout is at least as hard as the one before it by the figures stated.
