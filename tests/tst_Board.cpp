@@ -39,13 +39,14 @@ private Q_SLOTS:
     void validMoveJumpsAndMovesCounter();
     void undoAndRedoWalkTheHistory();
     void newMoveAfterUndoDiscardsRedo();
+    void newMoveBelowAnEarlierPeakDiscardsAllRedo();
     void undoAndRedoDisabledDoNothing();
     void abandonedDragComesBackOnBackgroundMove();
     void putBackShowsTheDraggedMarble();
     void dropWithoutADragChangesNothing();
     void secondDragShowsAbandonedMarbleFirst();
     void undoSettlesAbandonedDrag();
-    void historyNeverWrittenPastItsEnd();
+    void randomPlayKeepsTheHistoryTrue();
     void evaluation_data();
     void evaluation();
     void movesExistMatchesEveryLineOfThree();
@@ -118,7 +119,10 @@ void tst_Board::invalidDropPutsMarbleBack_data() {
     QTest::newRow("one cell") << sparse << int(Cell(3, 2)) << int(Cell(2, 2));
     QTest::newRow("three cells") << sparse << int(Cell(3, 2)) << int(Cell(3, 5));
     QTest::newRow("over an empty cell") << sparse << int(Cell(3, 2)) << int(Cell(1, 2));
-    QTest::newRow("off the cross") << sparse << int(Cell(3, 2)) << int(Cell(3, 0));
+    // Over a marble of the cross into a corner outside it, where no hole is.
+    const QStringList byTheCorner{"--000--", "--011--", "0000000", "0000000",
+                                  "0000000", "--000--", "--000--"};
+    QTest::newRow("off the cross") << byTheCorner << int(Cell(1, 3)) << int(Cell(1, 5));
 }
 
 void tst_Board::invalidDropPutsMarbleBack() {
@@ -190,6 +194,24 @@ void tst_Board::newMoveAfterUndoDiscardsRedo() {
     QVERIFY(!b.RedoMove());
     QCOMPARE(b.Moves(1, 3), 0);
     QCOMPARE(b.MoveNo(), 2);
+}
+
+void tst_Board::newMoveBelowAnEarlierPeakDiscardsAllRedo() {
+    // Three moves, two undone, one new: neither undone move may come back, not only the first.
+    Board b = BoardOf(testing::kFullCross);
+    QCOMPARE(Jump(b, Cell(1, 3), Cell(3, 3)), Outcome::Moved);
+    QCOMPARE(Jump(b, Cell(2, 1), Cell(2, 3)), Outcome::Moved);
+    QCOMPARE(Jump(b, Cell(0, 2), Cell(2, 2)), Outcome::Moved);
+    QVERIFY(b.UndoMove());
+    QVERIFY(b.UndoMove());
+    const QStringList afterNewMove{"--111--", "--101--", "1111001", "1111111",
+                                   "1111111", "--111--", "--111--"};
+    QCOMPARE(Jump(b, Cell(2, 5), Cell(2, 3)), Outcome::Moved);
+    QCOMPARE(TextOf(b), afterNewMove);
+    QCOMPARE(b.MoveNo(), 2);
+    QVERIFY(!b.RedoEnabled());
+    QVERIFY(!b.RedoMove());
+    QCOMPARE(TextOf(b), afterNewMove);
 }
 
 void tst_Board::undoAndRedoDisabledDoNothing() {
@@ -264,36 +286,87 @@ void tst_Board::undoSettlesAbandonedDrag() {
     QVERIFY(!b.Marble(Cell(3, 1)));
 }
 
-void tst_Board::historyNeverWrittenPastItsEnd() {
-    // Any sequence of drags, drops, undos and redos keeps the count and the history sound.
-    QRandomGenerator random(20261222);
+void tst_Board::randomPlayKeepsTheHistoryTrue() {
+    // Jumps, undos and redos at random, each checked against a plain record of the game kept
+    // here: the board, the count, the menu's states and the history agree after every step,
+    // also where a new move below an earlier peak must discard everything that could be redone.
+    constexpr quint32 kDefaultSeed = 20261222;
+    const QByteArray given = qgetenv("HOPLET_SEED");
+    bool valid = true;
+    const quint32 seed = given.isEmpty() ? kDefaultSeed : given.toUInt(&valid);
+    QVERIFY2(valid, "HOPLET_SEED must be a number from 0 to 4294967295");
+    qInfo("seed %u (set HOPLET_SEED to vary it)", seed);
+    QRandomGenerator random(seed);
+    constexpr int kSteps[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+    int moves = 0, cuts = 0, deepCuts = 0;
     for (int game = 0; game < 200; ++game) {
         Board b = BoardOf(testing::kFullCross);
-        for (int step = 0; step < 400; ++step) {
-            const auto from = static_cast<int16_t>(random.bounded(board::kCellCount));
-            const auto to = static_cast<int16_t>(random.bounded(board::kCellCount));
-            switch (random.bounded(6)) {
-                case 0:
-                    b.UndoMove();
-                    break;
-                case 1:
-                    b.RedoMove();
-                    break;
-                case 2:
-                    b.StartDrag(from);
-                    break;  // abandoned
-                case 3:
-                    b.BackgroundMove();
-                    break;
-                default:
-                    if (b.StartDrag(from)) b.DropOnHole(to, {});
+        QList<bool> marbles;  // the record: which cells hold a marble...
+        for (int i = 0; i < board::kCellCount; ++i) marbles << b.Marble(i);
+        QList<QPair<int, int>> history;  // ...every move that can be undone or redone...
+        int at = 0;                      // ...and how many of them are on the board
+        auto jump = [&](int from, int to, bool made) {
+            marbles[from] = !made;
+            marbles[(from + to) / 2] = !made;
+            marbles[to] = made;
+        };
+        for (int step = 0; step < 300; ++step) {
+            const int kind = random.bounded(100);
+            if (kind < 25) {
+                QCOMPARE(bool(b.UndoMove()), at > 0);
+                if (at > 0) {
+                    --at;
+                    jump(history[at].first, history[at].second, false);
+                }
+            } else if (kind < 40) {
+                QCOMPARE(bool(b.RedoMove()), at < history.size());
+                if (at < history.size()) {
+                    jump(history[at].first, history[at].second, true);
+                    ++at;
+                }
+            } else {
+                // A marble, and the cell two steps from it in a line: on the board or not.
+                QList<int> shown;
+                for (int i = 0; i < board::kCellCount; ++i)
+                    if (marbles[i]) shown << i;
+                if (shown.isEmpty()) continue;
+                const int from = shown[random.bounded(int(shown.size()))];
+                const auto& [dr, dc] = kSteps[random.bounded(4)];
+                const int r = board::Row(from) + 2 * dr, c = board::Col(from) + 2 * dc;
+                const bool inGrid = r >= 0 && r < board::kSide && c >= 0 && c < board::kSide;
+                const int to = inGrid ? board::CellIndex(r, c) : 0;
+                const bool possible =
+                    inGrid && board::IsPlayable(to) && !marbles[to] && marbles[(from + to) / 2];
+                const Outcome outcome =
+                    Jump(b, static_cast<int16_t>(from), static_cast<int16_t>(to));
+                QCOMPARE(outcome != Outcome::PutBack, possible);
+                if (possible) {
+                    ++moves;
+                    if (at < history.size()) ++cuts;
+                    if (at + 1 < history.size()) ++deepCuts;
+                    history.resize(at);
+                    history << qMakePair(from, to);
+                    jump(from, to, true);
+                    ++at;
+                }
             }
-            const int hidden = b.DragIndex() != 0 ? 1 : 0;
-            QCOMPARE(b.CountMarbles() + hidden, int(b.MarblesLeft()));
-            QVERIFY(b.MoveNo() >= 0 && b.MoveNo() <= 31);
-            QCOMPARE(b.UndoEnabled(), b.MoveNo() > 0);
+            QList<bool> now;
+            for (int i = 0; i < board::kCellCount; ++i) now << b.Marble(i);
+            QCOMPARE(now, marbles);
+            QCOMPARE(int(b.MarblesLeft()), int(std::count(marbles.begin(), marbles.end(), true)));
+            QCOMPARE(int(b.MoveNo()), at);
+            QCOMPARE(b.UndoEnabled(), at > 0);
+            QCOMPARE(b.RedoEnabled(), at < history.size());
+            for (int n = 1; n <= at; ++n) {
+                QCOMPARE(int(b.Moves(1, n)), history[n - 1].first);
+                QCOMPARE(int(b.Moves(2, n)), history[n - 1].second);
+            }
         }
     }
+    qInfo("%d moves, %d of them below an earlier peak, %d discarding two or more", moves, cuts,
+          deepCuts);
+    // The walk reaches what it is for.
+    QVERIFY(deepCuts > 0);
 }
 
 void tst_Board::evaluation_data() {
