@@ -279,7 +279,7 @@ bool frmHoplet::Announcing() const {
 
 void frmHoplet::NewGame() {
     if (m_dragging) EndDrag();
-    if (modLoad::State().MapCount == 0) return;
+    if (modLoad::State().MapCount() == 0) return;
     SetKeyPick(0);
     m_board.NewGame(modLoad::Current().Cells);
     setWindowTitle(QStringLiteral("Хоплет"));
