@@ -166,17 +166,14 @@ void tst_Layouts::keptLinesMakeLayouts_data() {
     QTest::newRow("lower-case header, name keeps its case")
         << Utf8Lines(QStringList{"map:   Лёгкая Игра  "} + kFullCross) << QStringList{"Лёгкая Игра"}
         << QList<QStringList>{kFullCross};
-    QTest::newRow("mixed-case header")
-        << Utf8Lines(QStringList{"mAp:x"} + kFullCross) << QStringList{"x"}
-        << QList<QStringList>{kFullCross};
-    QTest::newRow("indented header")
-        << Utf8Lines(QStringList{"    MAP:Отступ"} + kFullCross) << QStringList{"Отступ"}
-        << QList<QStringList>{kFullCross};
+    QTest::newRow("mixed-case header") << Utf8Lines(QStringList{"mAp:x"} + kFullCross)
+                                       << QStringList{"x"} << QList<QStringList>{kFullCross};
+    QTest::newRow("indented header") << Utf8Lines(QStringList{"    MAP:Отступ"} + kFullCross)
+                                     << QStringList{"Отступ"} << QList<QStringList>{kFullCross};
     QTest::newRow("empty name") << Utf8Lines(QStringList{"MAP:"} + kFullCross) << QStringList{""}
                                 << QList<QStringList>{kFullCross};
-    QTest::newRow("name of spaces is empty")
-        << Utf8Lines(QStringList{"MAP:    "} + kFullCross) << QStringList{""}
-        << QList<QStringList>{kFullCross};
+    QTest::newRow("name of spaces is empty") << Utf8Lines(QStringList{"MAP:    "} + kFullCross)
+                                             << QStringList{""} << QList<QStringList>{kFullCross};
     QTest::newRow("not headers") << Utf8Lines(QStringList{"MAPS:а", "MA P:б", "MAP", "M", "ma p:"} +
                                               kFullCross)
                                  << QStringList{} << QList<QStringList>{};
