@@ -310,6 +310,14 @@ void CellsChanged(QWidget* window, const std::bitset<board::kCellCount>& cells) 
     }
 }
 
+QString MarblesLeftName() {
+    return QStringLiteral("Осталось фишек: %1");
+}
+
+QString MarblesLeftText(int n) {
+    return MarblesLeftName().arg(n);
+}
+
 void SetName(QWidget* widget, const QString& name) {
     widget->setProperty(kNameProperty, name);
 }

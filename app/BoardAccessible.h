@@ -45,6 +45,11 @@ void CursorMoved(QWidget* window);
 /// Cells of a board window changed their marble: their names change.
 void CellsChanged(QWidget* window, const std::bitset<board::kCellCount>& cells);
 
+/// The counter's accessible name, "%1" standing for the number it shows (see SetName).
+QString MarblesLeftName();
+/// What a screen reader says of the count: the same name with the number in it.
+QString MarblesLeftText(int n);
+
 /// Gives a widget its accessible name, read only when a screen reader asks for it; in a label's
 /// name, "%1" stands for the label's text. (Setting an accessible name the usual way would
 /// build the widget's accessible object at once, screen reader or not.)

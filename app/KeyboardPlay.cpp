@@ -3,10 +3,10 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QWidget>
 #include <array>
 
 #include "app/BoardAccessible.h"
-#include "app/frmHoplet.h"
 
 using board::Outcome;
 
@@ -17,9 +17,8 @@ const QColor kPickColour(0, 160, 0);
 /// The cursor's square lies this far around a cell, inside the gap to the next one.
 constexpr int kCursorMargin = 5;
 
-QRect CursorRect(int i) {
-    return frmHoplet::CellRect(i).adjusted(-kCursorMargin, -kCursorMargin, kCursorMargin,
-                                           kCursorMargin);
+QRect Around(const QRect& cell) {
+    return cell.adjusted(-kCursorMargin, -kCursorMargin, kCursorMargin, kCursorMargin);
 }
 
 QString CellLabel(int i) {
@@ -60,7 +59,7 @@ bool KeyboardPlay::Key(QKeyEvent* event) {
     const bool escape = event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier;
     if (!undo && !redo && !arrow && !pick && !escape) return false;
     // The board is the mouse's during a drag, and has nothing to play during an announcement.
-    if (m_window.Dragging() || m_window.Announcing()) return true;
+    if (m_window.BoardBusy()) return true;
     // A held Space would pick up and put back in turn.
     if (pick && event->isAutoRepeat()) return true;
 
@@ -70,15 +69,15 @@ bool KeyboardPlay::Key(QKeyEvent* event) {
     }
     if (undo || redo) {
         SetPick(0);
-        const int16_t before = m_window.m_board.MoveNo();
+        const int16_t before = m_window.Board().MoveNo();
         if (undo)
             m_window.UndoMove();
         else
             m_window.RedoMove();
-        if (m_window.m_board.MoveNo() != before)
-            m_window.m_notice->Say(
+        if (m_window.Board().MoveNo() != before)
+            m_window.Say(
                 (undo ? QStringLiteral("Ход отменён. ") : QStringLiteral("Ход повторён. ")) +
-                frmHoplet::MarblesLeftText(m_window.m_board.MarblesLeft()));
+                accessibility::MarblesLeftText(m_window.Board().MarblesLeft()));
     } else if (arrow && modifiers == Qt::ShiftModifier) {
         // A direct jump of the picked marble, or of the one under the cursor.
         const int16_t source = m_pick != 0 ? m_pick : m_cursor;
@@ -92,7 +91,7 @@ bool KeyboardPlay::Key(QKeyEvent* event) {
     } else if (m_pick != 0) {
         const int16_t cell = m_pick;
         SetPick(0);
-        m_window.m_notice->Say(QStringLiteral("Фишка %1 осталась на месте").arg(CellLabel(cell)));
+        m_window.Say(QStringLiteral("Фишка %1 осталась на месте").arg(CellLabel(cell)));
     }
     return true;
 }
@@ -109,7 +108,7 @@ void KeyboardPlay::SetCursor(int16_t cell) {
     UpdateCell(m_cursor);
     m_cursor = cell;
     UpdateCell(m_cursor);
-    accessibility::CursorMoved(&m_window);
+    accessibility::CursorMoved(&m_widget);
 }
 
 void KeyboardPlay::PickOrDrop() {
@@ -117,30 +116,30 @@ void KeyboardPlay::PickOrDrop() {
         Drop(m_pick, m_cursor);
         return;
     }
-    if (!m_window.m_scene.Marble(m_cursor)) {
-        m_window.m_notice->Say(QStringLiteral("Здесь нет фишки"));
+    if (!m_window.Scene().Marble(m_cursor)) {
+        m_window.Say(QStringLiteral("Здесь нет фишки"));
         return;
     }
     SetPick(m_cursor);
-    m_window.m_notice->Say(QStringLiteral("Взята фишка %1").arg(CellLabel(m_cursor)));
+    m_window.Say(QStringLiteral("Взята фишка %1").arg(CellLabel(m_cursor)));
 }
 
 void KeyboardPlay::Drop(int16_t source, int16_t target) {
     SetPick(0);
-    if (!m_window.m_scene.Lift(source)) {
-        m_window.Sync();
-        m_window.m_notice->Say(QStringLiteral("Здесь нет фишки"));
+    const std::optional<Outcome> outcome = m_window.DragBetween(source, target);
+    if (!outcome) {
+        m_window.Say(QStringLiteral("Здесь нет фишки"));
         return;
     }
-    const Outcome outcome = m_window.Release(m_window.CellHit(target));
-    if (outcome != Outcome::PutBack && target != m_cursor) SetCursor(target);
-    m_window.AfterDrop(outcome);
-    if (outcome == Outcome::Moved)
-        m_window.m_notice->Say(frmHoplet::MarblesLeftText(m_window.m_board.MarblesLeft()));
-    if (outcome == Outcome::PutBack)
-        m_window.m_notice->Say(
-            target == source ? QStringLiteral("Фишка %1 осталась на месте").arg(CellLabel(source))
-                             : QStringLiteral("Так ходить нельзя"));
+    // The cursor follows the marble before any announcement is spoken.
+    if (*outcome != Outcome::PutBack && target != m_cursor) SetCursor(target);
+    m_window.AfterDrop(*outcome);
+    if (*outcome == Outcome::Moved)
+        m_window.Say(accessibility::MarblesLeftText(m_window.Board().MarblesLeft()));
+    if (*outcome == Outcome::PutBack)
+        m_window.Say(target == source
+                         ? QStringLiteral("Фишка %1 осталась на месте").arg(CellLabel(source))
+                         : QStringLiteral("Так ходить нельзя"));
 }
 
 void KeyboardPlay::SetPick(int16_t cell) {
@@ -158,7 +157,7 @@ void KeyboardPlay::MouseTookOver() {
 }
 
 void KeyboardPlay::BoardChanged() {
-    if (m_pick != 0 && !m_window.m_scene.Marble(m_pick)) SetPick(0);
+    if (m_pick != 0 && !m_window.Scene().Marble(m_pick)) SetPick(0);
 }
 
 void KeyboardPlay::UpdateMarks() {
@@ -167,16 +166,17 @@ void KeyboardPlay::UpdateMarks() {
 }
 
 void KeyboardPlay::UpdateCell(int16_t cell) {
-    m_window.update(CursorRect(cell));
+    m_widget.update(Around(m_window.CellArea(cell)));
 }
 
 void KeyboardPlay::Paint(QPainter& painter, const QRect& dirty) const {
-    if (m_pick != 0 && dirty.intersects(CursorRect(m_pick))) {
+    if (m_pick != 0 && dirty.intersects(Around(m_window.CellArea(m_pick)))) {
         painter.setPen(QPen(kPickColour, 3));
-        painter.drawEllipse(QRectF(frmHoplet::CellRect(m_pick)).adjusted(-1.5, -1.5, 1.5, 1.5));
+        painter.drawEllipse(QRectF(m_window.CellArea(m_pick)).adjusted(-1.5, -1.5, 1.5, 1.5));
     }
-    if (dirty.intersects(CursorRect(m_cursor))) {
+    const QRect cursor = Around(m_window.CellArea(m_cursor));
+    if (dirty.intersects(cursor)) {
         painter.setPen(QPen(kCursorColour, 2));
-        painter.drawRect(QRectF(CursorRect(m_cursor)).adjusted(1, 1, -1, -1));
+        painter.drawRect(QRectF(cursor).adjusted(1, 1, -1, -1));
     }
 }

@@ -4,17 +4,45 @@
 #pragma once
 
 #include <QRect>
+#include <QString>
 #include <cstdint>
+#include <optional>
 
+#include "app/BoardScene.h"
 #include "board/Board.h"
 
 class QKeyEvent;
 class QPainter;
-class frmHoplet;
+class QWidget;
 
 class KeyboardPlay {
 public:
-    explicit KeyboardPlay(frmHoplet& window) : m_window(window) {}
+    /// What keyboard play asks of the window whose board it plays: what the player sees there,
+    /// and the calls that the mouse's input makes.
+    class Window {
+    public:
+        virtual const board::Board& Board() const = 0;
+        virtual const BoardScene& Scene() const = 0;
+        /// A cell's picture rectangle in the window's coordinates.
+        virtual QRect CellArea(int i) const = 0;
+        /// The mouse drags, or an announcement runs: the board plays nothing then.
+        virtual bool BoardBusy() const = 0;
+        virtual void UndoMove() = 0;
+        virtual void RedoMove() = 0;
+        /// A drag from `source` let go over cell `target`, as the mouse's: the move attempt on a
+        /// hole, else the marble put back. Nothing when no marble is seen on `source`.
+        virtual std::optional<board::Outcome> DragBetween(int16_t source, int16_t target) = 0;
+        /// The cue, the repaint and any announcement that follow a drop.
+        virtual void AfterDrop(board::Outcome outcome) = 0;
+        /// Speaks through a running screen reader.
+        virtual void Say(const QString& text) = 0;
+
+    protected:
+        ~Window() = default;
+    };
+
+    /// `widget` is the window itself, where the marks are drawn.
+    KeyboardPlay(QWidget& widget, Window& window) : m_widget(widget), m_window(window) {}
 
     /// The board's keys; false for a key that is not the board's.
     bool Key(QKeyEvent* event);
@@ -47,7 +75,8 @@ private:
     void SetPick(int16_t cell);
     void UpdateCell(int16_t cell);
 
-    frmHoplet& m_window;
+    QWidget& m_widget;
+    Window& m_window;
     int16_t m_cursor = board::kCentre;
     int16_t m_pick = 0;
     bool m_active = false;

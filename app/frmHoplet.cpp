@@ -65,9 +65,6 @@ QLabel* MakeAnnouncement(QWidget* parent, const QString& text, const QColor& col
     return label;
 }
 
-/// The counter as a screen reader says it; "%1" is the number shown.
-const QString kMarblesLeftName = QStringLiteral("Осталось фишек: %1");
-
 /// Holds the record for as long as its parent lives.
 class RecordKeeper : public QObject {
 public:
@@ -218,7 +215,7 @@ void frmHoplet::BuildControls() {
     lblMarblesLeft = new QLabel(this);
     // Named before its first text, which builds its accessible object: a screen reader says
     // what the number counts.
-    accessibility::SetName(lblMarblesLeft, kMarblesLeftName);
+    accessibility::SetName(lblMarblesLeft, accessibility::MarblesLeftName());
     lblMarblesLeft->setText(QStringLiteral("32"));
     lblMarblesLeft->resize(17, 17);
     lblMarblesLeft->setAlignment(Qt::AlignCenter);
@@ -255,12 +252,12 @@ QRect frmHoplet::CellRect(int i) {
     return ToWindow(QRect(scene::CellPos(i), QSize(pictures::kSize, pictures::kSize)));
 }
 
-QString frmHoplet::MarblesLeftText(int n) {
-    return kMarblesLeftName.arg(n);
-}
-
 bool frmHoplet::Announcing() const {
     return tmrWon->isActive() || tmrLose->isActive();
+}
+
+bool frmHoplet::BoardBusy() const {
+    return m_dragging || Announcing();
 }
 
 void frmHoplet::NewGame() {
@@ -274,7 +271,8 @@ void frmHoplet::NewGame() {
     Sync();
     // The board changed all at once, by a key, the menu or the end of an announcement.
     if (isVisible())
-        m_notice->Say(QStringLiteral("Новая игра. ") + MarblesLeftText(m_board.MarblesLeft()));
+        m_notice->Say(QStringLiteral("Новая игра. ") +
+                      accessibility::MarblesLeftText(m_board.MarblesLeft()));
 }
 
 void frmHoplet::Sync() {
@@ -370,6 +368,15 @@ void frmHoplet::mouseReleaseEvent(QMouseEvent* event) {
         OnTop(event->globalPosition().toPoint()) ? HitTest(event->position().toPoint()) : Hit{};
     EndDrag();
     AfterDrop(Release(hit));
+}
+
+std::optional<Outcome> frmHoplet::DragBetween(int16_t source, int16_t target) {
+    if (!m_scene.Lift(source)) return std::nullopt;
+    return Release(CellHit(target));
+}
+
+void frmHoplet::Say(const QString& text) {
+    m_notice->Say(text);
 }
 
 Outcome frmHoplet::Release(Hit hit) {

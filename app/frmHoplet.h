@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/BoardAccessible.h"
 #include "app/BoardScene.h"
@@ -25,7 +26,7 @@ class QMenu;
 class QMenuBar;
 class QTimer;
 
-class frmHoplet : public QWidget, public accessibility::BoardView {
+class frmHoplet : public QWidget, public accessibility::BoardView, private KeyboardPlay::Window {
     Q_OBJECT
 
 public:
@@ -56,7 +57,7 @@ public:
     void LOSE();
 
     /// The position, the history and the rules.
-    const board::Board& Board() const { return m_board; }
+    const board::Board& Board() const override { return m_board; }
     /// The board as the player sees it.
     const BoardScene& Scene() const override { return m_scene; }
     int16_t KeyCursor() const override { return m_keys.Cursor(); }
@@ -109,10 +110,6 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    /// The window's second way of input, kept in a room of its own: it plays through the same
-    /// calls as the mouse.
-    friend class KeyboardPlay;
-
     enum class HitKind { Outside, Nobody, Marble, Hole, Background };
     struct Hit {
         HitKind Kind = HitKind::Outside;
@@ -129,8 +126,8 @@ private:
     Hit CellHit(int16_t i) const;
     /// Whether this window itself is the top-level window at a screen point.
     bool OnTop(QPoint globalPos) const;
-    void UndoMove();
-    void RedoMove();
+    void UndoMove() override;
+    void RedoMove() override;
     void PlayCue(const QString& path);
     void BeginDrag(int16_t cell);
     /// Ends the pointer grab; the marble's fate is the caller's (a drop, or left hidden).
@@ -139,7 +136,11 @@ private:
     /// background puts it back, and where nobody handles the drop it stays lifted.
     board::Outcome Release(Hit hit);
     /// The cue, the repaint and the announcement that follow a drop.
-    void AfterDrop(board::Outcome outcome);
+    void AfterDrop(board::Outcome outcome) override;
+    // What keyboard play asks of the window besides.
+    bool BoardBusy() const override;
+    std::optional<board::Outcome> DragBetween(int16_t source, int16_t target) override;
+    void Say(const QString& text) override;
     void Announce(QLabel* label, QTimer* timer, const QString& cue);
     void EndAnnouncement(QLabel* label, QTimer* timer);
     /// The best-time check for the win being announced, timed up to `now`.
@@ -149,13 +150,11 @@ private:
     void RepaintChanges();
     void TrackMarbleAway();
     void OpenGameMenu();
-    /// The counter as a screen reader says it.
-    static QString MarblesLeftText(int n);
 
     Services m_services;
     board::Board m_board;
     BoardScene m_scene{m_board};
-    KeyboardPlay m_keys{*this};
+    KeyboardPlay m_keys{*this, *this};
     int64_t m_startTime = 0;     ///< `StartTime`: when the game on the board began
     int64_t m_wonGameStart = 0;  ///< the start of the game being announced as won
     int64_t m_wonEnds = 0;       ///< when that announcement runs out
