@@ -149,7 +149,7 @@ QAccessibleInterface* CellAccessible::parent() const {
 }
 QString CellAccessible::text(QAccessible::Text t) const {
     if (!isValid()) return {};
-    if (t == QAccessible::Name) return CellName(m_owner->View().Board(), m_cell);
+    if (t == QAccessible::Name) return CellName(m_owner->View().Scene(), m_cell);
     if (t == QAccessible::Description && m_owner->View().KeyPick() == m_cell)
         return QStringLiteral("взята");
     return {};
@@ -279,12 +279,12 @@ void InstallFactory() {
     QAccessible::installFactory(Factory);
 }
 
-QString CellName(const board::Board& board, int i) {
+QString CellName(const BoardScene& scene, int i) {
     const QChar column(u'a' + board::Col(i));
     return QStringLiteral("%1%2: %3")
         .arg(column)
         .arg(board::Row(i) + 1)
-        .arg(board.Marble(i) ? QStringLiteral("фишка") : QStringLiteral("пусто"));
+        .arg(scene.Marble(i) ? QStringLiteral("фишка") : QStringLiteral("пусто"));
 }
 
 int CellAtListIndex(int index) {
@@ -308,6 +308,14 @@ void CellsChanged(QWidget* window, const std::bitset<board::kCellCount>& cells) 
         QAccessibleEvent event(b->Cell(i), QAccessible::NameChanged);
         QAccessible::updateAccessibility(&event);
     }
+}
+
+QString MarblesLeftName() {
+    return QStringLiteral("Осталось фишек: %1");
+}
+
+QString MarblesLeftText(int n) {
+    return MarblesLeftName().arg(n);
 }
 
 void SetName(QWidget* widget, const QString& name) {

@@ -10,6 +10,7 @@
 #include <bitset>
 #include <cstdint>
 
+#include "app/BoardScene.h"
 #include "board/Board.h"
 
 namespace accessibility {
@@ -17,7 +18,7 @@ namespace accessibility {
 /// What the board's accessible object reads from the window that draws the board.
 class BoardView {
 public:
-    virtual const board::Board& Board() const = 0;
+    virtual const BoardScene& Scene() const = 0;
     /// The cell the keyboard cursor is on (always a playable cell).
     virtual int16_t KeyCursor() const = 0;
     /// The cell whose marble the keyboard has picked up; 0 when none.
@@ -34,7 +35,7 @@ protected:
 void InstallFactory();
 
 /// The cells' names, in the order a screen reader lists them: "a3: фишка", "d4: пусто".
-QString CellName(const board::Board& board, int i);
+QString CellName(const BoardScene& scene, int i);
 /// The playable cells in list order: rows top to bottom, each row left to right.
 int CellAtListIndex(int index);
 
@@ -43,6 +44,11 @@ int CellAtListIndex(int index);
 void CursorMoved(QWidget* window);
 /// Cells of a board window changed their marble: their names change.
 void CellsChanged(QWidget* window, const std::bitset<board::kCellCount>& cells);
+
+/// The counter's accessible name, "%1" standing for the number it shows (see SetName).
+QString MarblesLeftName();
+/// What a screen reader says of the count: the same name with the number in it.
+QString MarblesLeftText(int n);
 
 /// Gives a widget its accessible name, read only when a screen reader asks for it; in a label's
 /// name, "%1" stands for the label's text. (Setting an accessible name the usual way would

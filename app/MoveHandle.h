@@ -13,8 +13,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    /// Where in the handle the left button went down; the window follows the global pointer
-    /// so that this point stays under it.
+    /// `DownX`, `DownY`: where in the handle the left button went down, the window state of
+    /// that name; the window follows the global pointer so that this point stays under it.
     qreal DownX = 0;
     qreal DownY = 0;
     /// The compositor moves the window for this press (see platform::WindowsPlaceThemselves).

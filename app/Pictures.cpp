@@ -59,7 +59,7 @@ QImage Render(Picture picture, int pixels) {
 // resources.
 const QImage& Cached(Picture picture, qreal devicePixelRatio) {
     static QHash<QPair<int, int>, QImage> cache;
-    const int pixels = qRound(board::kImageSize * devicePixelRatio);
+    const int pixels = qRound(kSize * devicePixelRatio);
     const auto key = qMakePair(static_cast<int>(picture), pixels);
     auto it = cache.find(key);
     if (it == cache.end()) {

@@ -9,9 +9,10 @@
 #include <QRect>
 #include <QWidget>
 
-#include "board/Board.h"
-
 namespace pictures {
+
+/// Every picture is 32 x 32 logical pixels.
+inline constexpr int kSize = 32;
 
 enum class Picture { Marble, Hole, Move, Exit };
 
@@ -30,7 +31,7 @@ template <typename Base>
 class PictureControl : public Base {
 public:
     PictureControl(Picture picture, QWidget* parent) : Base(parent), m_picture(picture) {
-        this->setFixedSize(board::kImageSize, board::kImageSize);
+        this->setFixedSize(kSize, kSize);
     }
 
 protected:

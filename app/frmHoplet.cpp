@@ -39,10 +39,6 @@ namespace {
 
 const QColor kBackground(255, 255, 192);
 const QColor kBorderColour(0, 0, 255);
-const QColor kKeyCursorColour(0, 0, 0);
-const QColor kKeyPickColour(0, 160, 0);
-/// The keyboard cursor's square lies this far around a cell, inside the gap to the next one.
-constexpr int kKeyCursorMargin = 5;
 constexpr int kAnnouncementMs = 2000;
 
 int64_t SteadyMilliseconds() {
@@ -67,22 +63,6 @@ QLabel* MakeAnnouncement(QWidget* parent, const QString& text, const QColor& col
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->hide();
     return label;
-}
-
-QRect KeyCursorRect(int i) {
-    return frmHoplet::CellRect(i).adjusted(-kKeyCursorMargin, -kKeyCursorMargin, kKeyCursorMargin,
-                                           kKeyCursorMargin);
-}
-
-QString CellLabel(int i) {
-    return QStringLiteral("%1%2").arg(QChar(u'a' + board::Col(i))).arg(board::Row(i) + 1);
-}
-
-/// The counter as a screen reader says it; "%1" is the number shown.
-const QString kMarblesLeftName = QStringLiteral("Осталось фишек: %1");
-
-QString MarblesLeftText(int n) {
-    return kMarblesLeftName.arg(n);
 }
 
 /// Holds the record for as long as its parent lives.
@@ -170,11 +150,11 @@ void frmHoplet::BuildMenu() {
     menuBar->setPalette(clear);
 
     // The spacers around "Игра" are blank: named, so that they can be told apart all the same.
-    a = menuBar->addAction(QString(70, QLatin1Char(' ')));
+    QAction* a = menuBar->addAction(QString(70, QLatin1Char(' ')));
     a->setObjectName(QStringLiteral("a"));
     a->setEnabled(false);
     mnuGame = menuBar->addMenu(QStringLiteral("&Игра"));
-    b = menuBar->addAction(QString(51, QLatin1Char(' ')));
+    QAction* b = menuBar->addAction(QString(51, QLatin1Char(' ')));
     b->setObjectName(QStringLiteral("b"));
     b->setEnabled(false);
 
@@ -235,7 +215,7 @@ void frmHoplet::BuildControls() {
     lblMarblesLeft = new QLabel(this);
     // Named before its first text, which builds its accessible object: a screen reader says
     // what the number counts.
-    accessibility::SetName(lblMarblesLeft, kMarblesLeftName);
+    accessibility::SetName(lblMarblesLeft, accessibility::MarblesLeftName());
     lblMarblesLeft->setText(QStringLiteral("32"));
     lblMarblesLeft->resize(17, 17);
     lblMarblesLeft->setAlignment(Qt::AlignCenter);
@@ -269,33 +249,36 @@ void frmHoplet::BuildControls() {
 }
 
 QRect frmHoplet::CellRect(int i) {
-    const board::Point p = board::CellPos(i);
-    return ToWindow(QRect(p.X, p.Y, board::kImageSize, board::kImageSize));
+    return ToWindow(QRect(scene::CellPos(i), QSize(pictures::kSize, pictures::kSize)));
 }
 
 bool frmHoplet::Announcing() const {
     return tmrWon->isActive() || tmrLose->isActive();
 }
 
+bool frmHoplet::BoardBusy() const {
+    return m_dragging || Announcing();
+}
+
 void frmHoplet::NewGame() {
     if (m_dragging) EndDrag();
-    if (modLoad::State().MapCount == 0) return;
-    SetKeyPick(0);
+    if (modLoad::State().MapCount() == 0) return;
+    m_keys.NewGame();
     m_board.NewGame(modLoad::Current().Cells);
+    m_scene.NewGame();
     setWindowTitle(QStringLiteral("Хоплет"));
     m_startTime = m_services.Clock();
     Sync();
     // The board changed all at once, by a key, the menu or the end of an announcement.
     if (isVisible())
-        m_notice->Say(QStringLiteral("Новая игра. ") + MarblesLeftText(m_board.MarblesLeft()));
+        m_notice->Say(QStringLiteral("Новая игра. ") +
+                      accessibility::MarblesLeftText(m_board.MarblesLeft()));
 }
 
 void frmHoplet::Sync() {
     lblMarblesLeft->setText(QString::number(m_board.MarblesLeft()));
-    // A picked marble that undo, redo or a new game took away is picked no more.
-    if (m_keyPick != 0 && !m_board.Marble(m_keyPick)) SetKeyPick(0);
-    const board::Point counter = m_board.Counter();
-    lblMarblesLeft->move(QPoint(counter.X, counter.Y) + kClientOrigin);
+    m_keys.BoardChanged();
+    lblMarblesLeft->move(scene::CounterPosFor(m_scene.CounterCell()) + kClientOrigin);
     mnuUndo->setEnabled(m_board.UndoEnabled());
     mnuRedo->setEnabled(m_board.RedoEnabled());
     TrackMarbleAway();
@@ -304,7 +287,7 @@ void frmHoplet::Sync() {
 
 void frmHoplet::RepaintChanges() {
     // Only the cells that changed: a move repaints three cells, not the whole window.
-    const std::bitset<board::kCellCount> changed = m_board.TakeChanges();
+    const std::bitset<board::kCellCount> changed = m_scene.TakeChanges();
     accessibility::CellsChanged(this, changed);
     for (int i = 0; i < board::kCellCount; ++i)
         if (changed.test(i)) update(CellRect(i));
@@ -320,22 +303,14 @@ void frmHoplet::paintEvent(QPaintEvent* event) {
     // Each marble lies above its hole.
     for (int i = 1; i < board::kCellCount; ++i) {
         if (!board::IsPlayable(i) || !dirty.intersects(CellRect(i))) continue;
-        if (m_board.Hole(i)) pictures::Draw(painter, CellRect(i), Picture::Hole);
-        if (m_board.Marble(i)) pictures::Draw(painter, CellRect(i), Picture::Marble);
+        if (m_scene.Hole(i)) pictures::Draw(painter, CellRect(i), Picture::Hole);
+        if (m_scene.Marble(i)) pictures::Draw(painter, CellRect(i), Picture::Marble);
     }
     // The ring on the circular edge, and the keyboard's marks: smooth lines.
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(kBorderColour, 3));
     painter.drawEllipse(QRectF(ToWindow(kBorderClientRect)).adjusted(1.5, 1.5, -1.5, -1.5));
-    if (!KeyCursorShown()) return;
-    if (m_keyPick != 0 && dirty.intersects(KeyCursorRect(m_keyPick))) {
-        painter.setPen(QPen(kKeyPickColour, 3));
-        painter.drawEllipse(QRectF(CellRect(m_keyPick)).adjusted(-1.5, -1.5, 1.5, 1.5));
-    }
-    if (dirty.intersects(KeyCursorRect(m_keyCursor))) {
-        painter.setPen(QPen(kKeyCursorColour, 2));
-        painter.drawRect(QRectF(KeyCursorRect(m_keyCursor)).adjusted(1, 1, -1, -1));
-    }
+    if (KeyCursorShown()) m_keys.Paint(painter, dirty);
 }
 
 frmHoplet::Hit frmHoplet::HitTest(QPoint windowPos) const {
@@ -345,15 +320,19 @@ frmHoplet::Hit frmHoplet::HitTest(QPoint windowPos) const {
     // Exact 32 x 32 image rectangles: the gaps between cells are background.
     for (int16_t i = 1; i < board::kCellCount; ++i) {
         if (!board::IsPlayable(i) || !CellRect(i).contains(windowPos)) continue;
-        if (m_board.Marble(i)) return {HitKind::Marble, i};
-        if (m_board.Hole(i)) return {HitKind::Hole, i};
-        break;
+        return CellHit(i);
     }
     return {HitKind::Background, 0};
 }
 
+frmHoplet::Hit frmHoplet::CellHit(int16_t i) const {
+    if (m_scene.Marble(i)) return {HitKind::Marble, i};
+    if (m_scene.Hole(i)) return {HitKind::Hole, i};
+    return {HitKind::Background, 0};
+}
+
 void frmHoplet::mousePressEvent(QMouseEvent* event) {
-    HideKeyCursor();
+    m_keys.MouseTookOver();
     if (m_dragging) return;  // other buttons are ignored during a drag
     const Hit hit = HitTest(event->position().toPoint());
     if (hit.Kind == HitKind::Marble) {
@@ -374,9 +353,9 @@ void frmHoplet::mouseMoveEvent(QMouseEvent* event) {
         if (!(event->buttons() & Qt::LeftButton)) EndDrag();
         return;
     }
-    if (m_board.DragIndex() != 0 &&
+    if (m_scene.DragIndex() != 0 &&
         HitTest(event->position().toPoint()).Kind == HitKind::Background) {
-        m_board.BackgroundMove();
+        m_scene.PutBack();
         Sync();
     }
 }
@@ -388,19 +367,36 @@ void frmHoplet::mouseReleaseEvent(QMouseEvent* event) {
     const Hit hit =
         OnTop(event->globalPosition().toPoint()) ? HitTest(event->position().toPoint()) : Hit{};
     EndDrag();
+    AfterDrop(Release(hit));
+}
+
+std::optional<Outcome> frmHoplet::DragBetween(int16_t source, int16_t target) {
+    if (!m_scene.Lift(source)) return std::nullopt;
+    return Release(CellHit(target));
+}
+
+void frmHoplet::Say(const QString& text) {
+    m_notice->Say(text);
+}
+
+Outcome frmHoplet::Release(Hit hit) {
     switch (hit.Kind) {
         case HitKind::Outside:
         case HitKind::Nobody:
-            break;  // nobody handles the drop: the marble stays hidden
+            break;  // nobody handles the drop: the marble stays lifted
         case HitKind::Marble:
         case HitKind::Background:
-            m_board.PutBack();
+            m_scene.PutBack();
             break;
-        case HitKind::Hole:
-            AfterDrop(m_board.DropOnHole(hit.Cell, settings::Program().Rules()));
-            return;
+        case HitKind::Hole: {
+            const board::Move move{m_scene.PutBack(), hit.Cell};
+            const Outcome outcome =
+                m_board.DropOnHole(move.From, move.To, settings::Program().Rules());
+            if (outcome != Outcome::PutBack) m_scene.MoveMade(move);
+            return outcome;
+        }
     }
-    Sync();
+    return Outcome::PutBack;
 }
 
 bool frmHoplet::OnTop(QPoint globalPos) const {
@@ -409,7 +405,7 @@ bool frmHoplet::OnTop(QPoint globalPos) const {
 }
 
 void frmHoplet::BeginDrag(int16_t cell) {
-    if (!m_board.StartDrag(cell)) return;
+    if (!m_scene.Lift(cell)) return;
     m_dragging = true;
     if (platform::PointerGrabAllowed()) grabMouse();
     // The marble follows the pointer, also outside the window.
@@ -430,7 +426,7 @@ void frmHoplet::TrackMarbleAway() {
     // Motion without a button matters only while a marble is away from its cell: during its
     // drag (a release lost to another grab shows as such motion), and while an abandoned drag
     // waits for the pointer to cross the background.
-    setMouseTracking(m_board.DragIndex() != 0);
+    setMouseTracking(m_scene.DragIndex() != 0);
 }
 
 void frmHoplet::AfterDrop(Outcome outcome) {
@@ -446,7 +442,7 @@ void frmHoplet::keyPressEvent(QKeyEvent* event) {
         if (!m_dragging) OpenGameMenu();  // a menu opened mid-drag would take the grab away
         return;
     }
-    if (!BoardKey(event)) QWidget::keyPressEvent(event);
+    if (!m_keys.Key(event)) QWidget::keyPressEvent(event);
 }
 
 void frmHoplet::OpenGameMenu() {
@@ -454,160 +450,15 @@ void frmHoplet::OpenGameMenu() {
     if (!mnuGame->actions().isEmpty()) mnuGame->setActiveAction(mnuGame->actions().first());
 }
 
-bool frmHoplet::BoardKey(QKeyEvent* event) {
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    const QKeyCombination combo(modifiers, Qt::Key(event->key()));
-    // The standard sequences, and both redo keys whatever the desktop's key scheme.
-    const bool undo = event->matches(QKeySequence::Undo);
-    const bool redo = event->matches(QKeySequence::Redo) ||
-                      combo == QKeyCombination(Qt::ControlModifier, Qt::Key_Y) ||
-                      combo == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z);
-    int dc = 0, dr = 0;
-    switch (event->key()) {
-        case Qt::Key_Left:
-            dc = -1;
-            break;
-        case Qt::Key_Right:
-            dc = 1;
-            break;
-        case Qt::Key_Up:
-            dr = -1;
-            break;
-        case Qt::Key_Down:
-            dr = 1;
-            break;
-        default:
-            break;
-    }
-    const bool arrow =
-        (dc != 0 || dr != 0) && (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier);
-    const bool pick = (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
-                       event->key() == Qt::Key_Enter) &&
-                      modifiers == Qt::NoModifier;
-    const bool escape = event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier;
-    if (!undo && !redo && !arrow && !pick && !escape) return false;
-    // The board is the mouse's during a drag, and has nothing to play during an announcement.
-    if (m_dragging || Announcing()) return true;
-    // A held Space would pick up and put back in turn.
-    if (pick && event->isAutoRepeat()) return true;
-
-    if (!m_keyShown) {
-        m_keyShown = true;
-        UpdateKeyCell(m_keyCursor);
-    }
-    if (undo || redo) {
-        SetKeyPick(0);
-        const int16_t before = m_board.MoveNo();
-        if (undo)
-            UndoMove();
-        else
-            RedoMove();
-        if (m_board.MoveNo() != before)
-            m_notice->Say(
-                (undo ? QStringLiteral("Ход отменён. ") : QStringLiteral("Ход повторён. ")) +
-                MarblesLeftText(m_board.MarblesLeft()));
-    } else if (arrow && modifiers == Qt::ShiftModifier) {
-        // A direct jump of the picked marble, or of the one under the cursor.
-        const int16_t source = m_keyPick != 0 ? m_keyPick : m_keyCursor;
-        const int c = board::Col(source) + 2 * dc, r = board::Row(source) + 2 * dr;
-        const bool onBoard = c >= 0 && c < board::kSide && r >= 0 && r < board::kSide;
-        KeyDrop(source, onBoard ? static_cast<int16_t>(board::CellIndex(r, c)) : int16_t{0});
-    } else if (arrow) {
-        MoveKeyCursor(dc, dr);
-    } else if (pick) {
-        PickOrDrop();
-    } else if (m_keyPick != 0) {
-        const int16_t cell = m_keyPick;
-        SetKeyPick(0);
-        m_notice->Say(QStringLiteral("Фишка %1 осталась на месте").arg(CellLabel(cell)));
-    }
-    return true;
-}
-
-void frmHoplet::MoveKeyCursor(int dc, int dr) {
-    // The corners outside the cross are never entered; at an edge the cursor stays.
-    const int c = board::Col(m_keyCursor) + dc, r = board::Row(m_keyCursor) + dr;
-    if (c < 0 || c >= board::kSide || r < 0 || r >= board::kSide) return;
-    const int16_t next = static_cast<int16_t>(board::CellIndex(r, c));
-    if (!board::IsPlayable(next)) return;
-    UpdateKeyCell(m_keyCursor);
-    m_keyCursor = next;
-    UpdateKeyCell(m_keyCursor);
-    accessibility::CursorMoved(this);
-}
-
-void frmHoplet::PickOrDrop() {
-    if (m_keyPick != 0) {
-        KeyDrop(m_keyPick, m_keyCursor);
-        return;
-    }
-    if (!m_board.Marble(m_keyCursor)) {
-        m_notice->Say(QStringLiteral("Здесь нет фишки"));
-        return;
-    }
-    SetKeyPick(m_keyCursor);
-    m_notice->Say(QStringLiteral("Взята фишка %1").arg(CellLabel(m_keyCursor)));
-}
-
-void frmHoplet::KeyDrop(int16_t source, int16_t target) {
-    SetKeyPick(0);
-    if (!m_board.StartDrag(source)) {
-        Sync();
-        m_notice->Say(QStringLiteral("Здесь нет фишки"));
-        return;
-    }
-    // Where a mouse drop would land: a shown marble, or else the hole; off the board it is the
-    // background.
-    if (!board::IsPlayable(target) || m_board.Marble(target) || !m_board.Hole(target)) {
-        m_board.PutBack();
-        Sync();
-        m_notice->Say(QStringLiteral("Так ходить нельзя"));
-        return;
-    }
-    const Outcome outcome = m_board.DropOnHole(target, settings::Program().Rules());
-    if (outcome != Outcome::PutBack && target != m_keyCursor) {
-        UpdateKeyCell(m_keyCursor);
-        m_keyCursor = target;
-        UpdateKeyCell(m_keyCursor);
-        accessibility::CursorMoved(this);
-    }
-    AfterDrop(outcome);
-    if (outcome == Outcome::Moved) m_notice->Say(MarblesLeftText(m_board.MarblesLeft()));
-    if (outcome == Outcome::PutBack)
-        m_notice->Say(target == source
-                          ? QStringLiteral("Фишка %1 осталась на месте").arg(CellLabel(source))
-                          : QStringLiteral("Так ходить нельзя"));
-}
-
-void frmHoplet::SetKeyPick(int16_t cell) {
-    if (cell == m_keyPick) return;
-    if (m_keyPick != 0) UpdateKeyCell(m_keyPick);
-    m_keyPick = cell;
-    if (m_keyPick != 0) UpdateKeyCell(m_keyPick);
-}
-
-void frmHoplet::HideKeyCursor() {
-    SetKeyPick(0);
-    if (!m_keyShown) return;
-    m_keyShown = false;
-    UpdateKeyCell(m_keyCursor);
-}
-
-void frmHoplet::UpdateKeyCell(int16_t cell) {
-    update(KeyCursorRect(cell));
-}
-
 void frmHoplet::focusInEvent(QFocusEvent* event) {
-    UpdateKeyCell(m_keyCursor);
-    if (m_keyPick != 0) UpdateKeyCell(m_keyPick);
+    m_keys.UpdateMarks();
     // After the toolkit's own focus news of the window: the cell under the cursor has it.
     QTimer::singleShot(0, this, [this] { accessibility::CursorMoved(this); });
     QWidget::focusInEvent(event);
 }
 
 void frmHoplet::focusOutEvent(QFocusEvent* event) {
-    UpdateKeyCell(m_keyCursor);
-    if (m_keyPick != 0) UpdateKeyCell(m_keyPick);
+    m_keys.UpdateMarks();
     QWidget::focusOutEvent(event);
 }
 
@@ -623,12 +474,18 @@ void frmHoplet::hideEvent(QHideEvent* event) {
 }
 
 void frmHoplet::UndoMove() {
-    if (m_board.UndoMove()) PlayCue(modSound::DropWave());
+    if (const std::optional<board::Move> move = m_board.UndoMove()) {
+        PlayCue(modSound::DropWave());
+        m_scene.MoveUndone(*move);
+    }
     Sync();
 }
 
 void frmHoplet::RedoMove() {
-    if (m_board.RedoMove()) PlayCue(modSound::DropWave());
+    if (const std::optional<board::Move> move = m_board.RedoMove()) {
+        PlayCue(modSound::DropWave());
+        m_scene.MoveMade(*move);
+    }
     Sync();
 }
 
@@ -648,7 +505,7 @@ void frmHoplet::LOSE() {
 }
 
 void frmHoplet::Announce(QLabel* label, QTimer* timer, const QString& cue) {
-    m_board.HideBoard();
+    m_scene.HideBoard();
     PlayCue(cue);
     timer->start();
     label->show();
@@ -656,7 +513,7 @@ void frmHoplet::Announce(QLabel* label, QTimer* timer, const QString& cue) {
 }
 
 void frmHoplet::EndAnnouncement(QLabel* label, QTimer* timer) {
-    m_board.RestoreHoles();
+    m_scene.RestoreHoles();
     timer->stop();
     label->hide();
 }

@@ -11,8 +11,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/BoardAccessible.h"
+#include "app/BoardScene.h"
+#include "app/KeyboardPlay.h"
 #include "board/Board.h"
 #include "media/modSound.h"
 #include "settings/Record.h"
@@ -23,7 +26,7 @@ class QMenu;
 class QMenuBar;
 class QTimer;
 
-class frmHoplet : public QWidget, public accessibility::BoardView {
+class frmHoplet : public QWidget, public accessibility::BoardView, private KeyboardPlay::Window {
     Q_OBJECT
 
 public:
@@ -53,11 +56,14 @@ public:
     void WON();
     void LOSE();
 
+    /// The position, the history and the rules.
     const board::Board& Board() const override { return m_board; }
-    int16_t KeyCursor() const override { return m_keyCursor; }
-    int16_t KeyPick() const override { return m_keyPick; }
+    /// The board as the player sees it.
+    const BoardScene& Scene() const override { return m_scene; }
+    int16_t KeyCursor() const override { return m_keys.Cursor(); }
+    int16_t KeyPick() const override { return m_keys.Pick(); }
     /// Whether the keyboard cursor (and a keyboard pick) is drawn.
-    bool KeyCursorShown() const { return m_keyShown && hasFocus(); }
+    bool KeyCursorShown() const { return m_keys.Active() && hasFocus(); }
     QRect CellArea(int i) const override { return CellRect(i); }
     /// The best time, as the record holds it.
     int32_t MinTime() const { return m_record->MinTime(); }
@@ -70,7 +76,6 @@ public:
     static QRect ToWindow(const QRect& client) { return client.translated(kClientOrigin); }
 
     QMenuBar* menuBar = nullptr;
-    QAction* a = nullptr;
     QMenu* mnuGame = nullptr;
     QAction* mnuAbout = nullptr;
     QAction* mnuInstructions = nullptr;
@@ -80,7 +85,6 @@ public:
     QAction* mnuSelCrt = nullptr;
     QAction* mnuOpt = nullptr;
     QAction* mnuExit = nullptr;
-    QAction* b = nullptr;
     QLabel* lblMarblesLeft = nullptr;
     QLabel* lblWon = nullptr;
     QLabel* lblLOSE = nullptr;
@@ -118,15 +122,25 @@ private:
     /// with no window of the program.
     void FocusBackAfter(QWidget* window);
     Hit HitTest(QPoint windowPos) const;
+    /// What a drop on cell i would reach: its seen marble, else its hole, else the background.
+    Hit CellHit(int16_t i) const;
     /// Whether this window itself is the top-level window at a screen point.
     bool OnTop(QPoint globalPos) const;
-    void UndoMove();
-    void RedoMove();
+    void UndoMove() override;
+    void RedoMove() override;
     void PlayCue(const QString& path);
     void BeginDrag(int16_t cell);
     /// Ends the pointer grab; the marble's fate is the caller's (a drop, or left hidden).
     void EndDrag();
-    void AfterDrop(board::Outcome outcome);
+    /// The lifted marble let go over `hit`: a hole takes the move attempt, a marble or the
+    /// background puts it back, and where nobody handles the drop it stays lifted.
+    board::Outcome Release(Hit hit);
+    /// The cue, the repaint and the announcement that follow a drop.
+    void AfterDrop(board::Outcome outcome) override;
+    // What keyboard play asks of the window besides.
+    bool BoardBusy() const override;
+    std::optional<board::Outcome> DragBetween(int16_t source, int16_t target) override;
+    void Say(const QString& text) override;
     void Announce(QLabel* label, QTimer* timer, const QString& cue);
     void EndAnnouncement(QLabel* label, QTimer* timer);
     /// The best-time check for the win being announced, timed up to `now`.
@@ -135,20 +149,12 @@ private:
     void Sync();
     void RepaintChanges();
     void TrackMarbleAway();
-    /// The board's keys; false for a key that is not the board's.
-    bool BoardKey(QKeyEvent* event);
-    void MoveKeyCursor(int dc, int dr);
-    void PickOrDrop();
-    /// A keyboard drop, by the same calls as a mouse drop on the target cell.
-    void KeyDrop(int16_t source, int16_t target);
-    void SetKeyPick(int16_t cell);
-    /// A mouse press: the keyboard's cursor and pick go away.
-    void HideKeyCursor();
-    void UpdateKeyCell(int16_t cell);
     void OpenGameMenu();
 
     Services m_services;
     board::Board m_board;
+    BoardScene m_scene{m_board};
+    KeyboardPlay m_keys{*this, *this};
     int64_t m_startTime = 0;     ///< `StartTime`: when the game on the board began
     int64_t m_wonGameStart = 0;  ///< the start of the game being announced as won
     int64_t m_wonEnds = 0;       ///< when that announcement runs out
@@ -156,8 +162,5 @@ private:
     std::shared_ptr<settings::Record> m_record;
     bool m_dragging = false;
     bool m_unloaded = false;
-    int16_t m_keyCursor = board::kCentre;
-    int16_t m_keyPick = 0;
-    bool m_keyShown = false;  ///< a key was pressed on the board since the last mouse press
     accessibility::Notice* m_notice = nullptr;  ///< spoken feedback on keyboard moves
 };

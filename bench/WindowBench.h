@@ -23,7 +23,6 @@ inline void SetFullCross() {
         if (board::IsPlayable(i) && i != board::kCentre)
             rec.Cells[board::Col(i)][board::Row(i)] = true;
     table.Maps.push_back(rec);
-    table.MapCount = 1;
     table.CurMap = 1;
     modLoad::State() = std::move(table);
 }

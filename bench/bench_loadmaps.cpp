@@ -68,7 +68,7 @@ int MeasurePeak(const char* path) {
     const modLoad::LoadResult result = modLoad::LoadMaps(QString::fromLocal8Bit(path), {});
     const long peak = StatusKib("VmHWM");
     const long after = StatusKib("VmRSS");
-    std::printf("%ld %ld %ld %d\n", before, peak, after, modLoad::State().MapCount);
+    std::printf("%ld %ld %ld %d\n", before, peak, after, modLoad::State().MapCount());
     return result.Status == modLoad::LoadStatus::Loaded ? 0 : 1;
 }
 
@@ -158,7 +158,7 @@ int main(int argc, char* argv[]) {
             const int64_t start = bench::NowNs();
             modLoad::LoadMaps(path, {});
             load.push_back(MillisSince(start));
-            loaded = modLoad::State().MapCount;
+            loaded = modLoad::State().MapCount();
         }
         // The chooser reads the table the last load left.
         for (int r = 0; r < 3; ++r) {

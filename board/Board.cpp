@@ -1,123 +1,50 @@
-// The rules of the game over the board's shown flags.
+// The rules of the game over the position and its history.
 #include "board/Board.h"
 
 #include <cstdlib>
 
 namespace board {
 
-Board::Board() {
-    for (int i = 1; i < kCellCount; ++i) m_hole[i] = IsPlayable(i);
-}
-
-int Board::CountMarbles() const {
-    int count = 0;
-    for (bool shown : m_marble) count += shown ? 1 : 0;
-    return count;
-}
-
-int16_t Board::Moves(int k, int n) const {
-    if (k < 1 || k > 2 || n < 1 || n > kMaxMoves) return 0;
-    return m_moves[k][n];
-}
-
-void Board::SetMarble(int i, bool shown) {
-    // Only cells of the cross have images; nothing else can ever show a marble.
-    if (IsPlayable(i) && m_marble[i] != shown) {
-        m_marble[i] = shown;
-        m_changed.set(i);
-    }
-}
-
-std::bitset<kCellCount> Board::TakeChanges() {
-    const std::bitset<kCellCount> changed = m_changed;
-    m_changed.reset();
-    return changed;
-}
-
 void Board::NewGame(const Grid& cells) {
-    for (int row = 0; row < kSide; ++row)
-        for (int column = 0; column < kSide; ++column) {
-            const int i = CellIndex(row, column);
-            SetMarble(i, cells[column][row]);
-        }
-    m_moves = {};
-    m_dragIndex = 0;
+    m_marbles.reset();
+    for (int i = 0; i < kCellCount; ++i)
+        if (IsPlayable(i) && cells[Col(i)][Row(i)]) m_marbles.set(i);
+    m_moves.clear();
     m_moveNo = 0;
-    m_marblesLeft = static_cast<int16_t>(CountMarbles());
-    m_counter = kCounterAtNewGame;
 }
 
-bool Board::StartDrag(int16_t cell) {
-    if (!Marble(cell)) return false;
-    if (m_dragIndex != 0 && m_dragIndex != cell) SetMarble(m_dragIndex, true);
-    SetMarble(cell, false);
-    m_dragIndex = cell;
-    return true;
+void Board::Play(Move move, bool forward) {
+    m_marbles.set(move.From, !forward);
+    m_marbles.set(move.Over(), !forward);
+    m_marbles.set(move.To, forward);
 }
 
-void Board::PutBack() {
-    if (m_dragIndex == 0) return;
-    SetMarble(m_dragIndex, true);
-    m_dragIndex = 0;
-}
-
-Outcome Board::DropOnHole(int16_t target, EndRules rules) {
-    const int16_t source = m_dragIndex;
-    if (source == 0) return Outcome::PutBack;
-    m_dragIndex = 0;
+Outcome Board::DropOnHole(int16_t source, int16_t target, EndRules rules) {
     const int tc = Col(target), tr = Row(target), sc = Col(source), sr = Row(source);
     const bool line = (std::abs(tr - sr) == 2 && tc == sc) || (std::abs(tc - sc) == 2 && tr == sr);
-    const int middle = (target + source) / 2;
-    // The window only drops on a hole whose marble is hidden and only for the hidden dragged
-    // marble; the core holds to that itself, so no call can make a marble from nothing.
-    const bool valid = line && IsPlayable(source) && IsPlayable(target) && !m_marble[source] &&
-                       !m_marble[target] && Marble(middle) && m_moveNo + 1 < kMaxMoves;
-    if (!valid) {
-        SetMarble(source, true);
+    const Move move{source, target};
+    if (!line || !IsPlayable(source) || !IsPlayable(target) || !Marble(source) || Marble(target) ||
+        !Marble(move.Over()))
         return Outcome::PutBack;
-    }
-    m_counter = CounterPosFor(middle);
+    // Whatever could have been redone is lost.
+    m_moves.resize(m_moveNo);
+    m_moves.push_back(move);
     ++m_moveNo;
-    m_moves[1][m_moveNo] = source;
-    m_moves[2][m_moveNo] = target;
-    m_moves[1][m_moveNo + 1] = 0;
-    m_moves[2][m_moveNo + 1] = 0;
-    SetMarble(source, false);
-    SetMarble(middle, false);
-    SetMarble(target, true);
-    --m_marblesLeft;
+    Play(move, true);
     return Evaluate(rules);
 }
 
-void Board::BackgroundMove() {
-    PutBack();
-}
-
-bool Board::UndoMove() {
-    if (!UndoEnabled()) return false;
-    // A drag left hidden is shown again before the board changes under it.
-    PutBack();
-    ++m_marblesLeft;
-    const int from = m_moves[1][m_moveNo], to = m_moves[2][m_moveNo], middle = (from + to) / 2;
-    SetMarble(from, true);
-    SetMarble(middle, true);
-    m_counter = CounterPosFor(to);
-    SetMarble(to, false);
+std::optional<Move> Board::UndoMove() {
+    if (!UndoEnabled()) return std::nullopt;
     --m_moveNo;
-    return true;
+    Play(m_moves[m_moveNo], false);
+    return m_moves[m_moveNo];
 }
 
-bool Board::RedoMove() {
-    if (!RedoEnabled()) return false;
-    PutBack();
-    --m_marblesLeft;
-    ++m_moveNo;
-    const int from = m_moves[1][m_moveNo], to = m_moves[2][m_moveNo], middle = (from + to) / 2;
-    SetMarble(from, false);
-    SetMarble(middle, false);
-    SetMarble(to, true);
-    m_counter = CounterPosFor(middle);
-    return true;
+std::optional<Move> Board::RedoMove() {
+    if (!RedoEnabled()) return std::nullopt;
+    Play(m_moves[m_moveNo], true);
+    return m_moves[m_moveNo++];
 }
 
 bool Board::MovesExist() const {
@@ -142,28 +69,12 @@ Outcome Board::Evaluate(EndRules rules) const {
     if (rules.FinishAtLast) {
         if (count == 1) return Outcome::Won;
     } else {
-        if (count == 1 && m_marble[kCentre]) return Outcome::Won;
+        if (count == 1 && Marble(kCentre)) return Outcome::Won;
         if (rules.ShowMessage && count == 1) return Outcome::Lost;
     }
     if (MovesExist()) return Outcome::Moved;
     if (!rules.ShowMessage) return Outcome::Moved;
     return Outcome::Lost;
-}
-
-void Board::HideBoard() {
-    for (int i = 0; i < kCellCount; ++i)
-        if (m_marble[i] || m_hole[i]) m_changed.set(i);
-    m_marble.fill(false);
-    m_hole.fill(false);
-}
-
-void Board::RestoreHoles() {
-    for (int i = 1; i < kCellCount; ++i)
-        if (IsPlayable(i) && !m_hole[i]) {
-            m_hole[i] = true;
-            m_changed.set(i);
-        }
-    m_hole[0] = false;
 }
 
 }  // namespace board

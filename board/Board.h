@@ -1,31 +1,23 @@
-// The rules core: the board's one record of shown marbles and holes, the move history and the
-// game's rules. No widgets here: the main window draws this state and turns input into calls.
+// The rules core: the position (which cells hold a marble), the move history and the rules of a
+// game. It knows nothing of how the board is drawn: the main window paints this position, with
+// what only the player sees on top of it, and turns input into calls here.
 #pragma once
 
 #include <array>
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace board {
 
 inline constexpr int kSide = 7;
 inline constexpr int kCellCount = 49;
 inline constexpr int16_t kCentre = 24;
-inline constexpr int kImageSize = 32;
-inline constexpr int kPitch = 50;
-inline constexpr int kLeft = 74;
-inline constexpr int kTop = 44;
-/// Entries of the move history. A game on 33 cells makes at most 31 moves plus the end mark.
-inline constexpr int kMaxMoves = 35;
 
 /// A layout's grid: Grid[x][y] with x the column and y the row, both 0-based.
 using Grid = std::array<std::array<bool, kSide>, kSide>;
-
-struct Point {
-    int X = 0;
-    int Y = 0;
-    friend bool operator==(Point, Point) = default;
-};
 
 constexpr int Row(int i) {
     return i / kSide;
@@ -45,18 +37,6 @@ constexpr bool IsPlayable(int i) {
     return (r >= 2 || midColumn) && (r <= 4 || midColumn);
 }
 
-/// Top-left corner of a cell's marble and hole images, in client pixels.
-constexpr Point CellPos(int i) {
-    return {Col(i) * kPitch + kLeft, Row(i) * kPitch + kTop};
-}
-
-/// Where the counter goes when cell i has just been emptied: inside its hole.
-constexpr Point CounterPosFor(int i) {
-    const Point p = CellPos(i);
-    return {p.X + 7, p.Y + 9};
-}
-inline constexpr Point kCounterAtNewGame = CounterPosFor(kCentre);  // (231, 203)
-
 /// Booleans of the jump test are 16-bit, true = -1, combined bitwise.
 inline constexpr int16_t kTrue = -1;
 inline constexpr int16_t kFalse = 0;
@@ -75,71 +55,55 @@ struct EndRules {
 /// What became of a drop on a hole, so the window knows which cue and announcement follow.
 enum class Outcome { PutBack, Moved, Won, Lost };
 
+/// One move: the cell it started from and the cell it landed on.
+struct Move {
+    int16_t From = 0;
+    int16_t To = 0;
+    /// The cell jumped over, between the two.
+    constexpr int16_t Over() const { return static_cast<int16_t>((From + To) / 2); }
+    friend bool operator==(Move, Move) = default;
+};
+
+/// The game on the cross; empty, with nothing played, until the first `NewGame`.
 class Board {
 public:
-    /// Every playable cell has its hole shown and no marble; the templates (index 0) are hidden.
-    Board();
-
-    bool Marble(int i) const { return InRange(i) && m_marble[i]; }
-    bool Hole(int i) const { return InRange(i) && m_hole[i]; }
-    /// Visits every marble image, the template included.
-    int CountMarbles() const;
-    int16_t MarblesLeft() const { return m_marblesLeft; }
-    Point Counter() const { return m_counter; }
-    int16_t DragIndex() const { return m_dragIndex; }
-    int16_t MoveNo() const { return m_moveNo; }
-    /// Moves(1, n) is where move n started, Moves(2, n) where it landed; 1-based.
-    int16_t Moves(int k, int n) const;
+    bool Marble(int i) const { return i >= 0 && i < kCellCount && m_marbles.test(i); }
+    int CountMarbles() const { return static_cast<int>(m_marbles.count()); }
+    /// `MarblesLeft`, the number the counter shows: each move, undo and redo changes it by one,
+    /// so it is the count itself, never a second record beside the position.
+    int16_t MarblesLeft() const { return static_cast<int16_t>(CountMarbles()); }
+    /// `Moves`: the game's moves in order; the first `MoveNo` are on the board, the ones after
+    /// them can be redone.
+    const std::vector<Move>& Moves() const { return m_moves; }
+    int16_t MoveNo() const { return static_cast<int16_t>(m_moveNo); }
     /// Undo is possible exactly when a move was made, redo when the history holds a next entry.
     bool UndoEnabled() const { return m_moveNo > 0; }
-    bool RedoEnabled() const { return m_moves[1][m_moveNo + 1] != 0; }
+    bool RedoEnabled() const { return m_moveNo < m_moves.size(); }
 
-    /// Fills the cross from a layout (cells off the cross are ignored) and resets the game.
+    /// Fills the cross from a layout (cells off the cross are ignored) and empties the history.
     void NewGame(const Grid& cells);
 
-    /// A left press on a shown marble: hides it as the drag's source (`DragIndex`). A marble
-    /// still hidden by an earlier abandoned drag is shown first, so it is never lost. False if
-    /// no marble there.
-    bool StartDrag(int16_t cell);
-    /// The drag's marble dropped on a shown marble or on the background: it comes back.
-    void PutBack();
-    /// The drag's marble dropped on a hole: the move attempt. On a move, evaluates the end of the
-    /// game under the given rules; anything else puts the marble back.
-    Outcome DropOnHole(int16_t target, EndRules rules);
-    /// The pointer moves over the window background: an abandoned drag's marble comes back.
-    void BackgroundMove();
+    /// The marble on `source` dropped on `target`: a move when both lie on the cross two cells
+    /// apart in a line, with a marble between them and none on the target. A move is evaluated
+    /// under the given rules; anything else changes nothing.
+    Outcome DropOnHole(int16_t source, int16_t target, EndRules rules);
 
-    /// Each returns false when its menu item is disabled and nothing happened.
-    bool UndoMove();
-    bool RedoMove();
+    /// The move taken back or made again; nothing when its menu item is disabled.
+    std::optional<Move> UndoMove();
+    std::optional<Move> RedoMove();
 
     /// Any jump left on the board: every one of the 38 lines of three is tested.
     bool MovesExist() const;
     /// The end-of-game decision after a completed move.
     Outcome Evaluate(EndRules rules) const;
 
-    /// The announcement clears the board: every marble and hole image hidden.
-    void HideBoard();
-    /// The announcement's end: the holes come back; the templates stay hidden.
-    void RestoreHoles();
-
-    /// The cells whose marble or hole changed since the last call, so that a window repaints
-    /// only those.
-    std::bitset<kCellCount> TakeChanges();
-
 private:
-    static constexpr bool InRange(int i) { return i >= 0 && i < kCellCount; }
-    int16_t Shown(int i) const { return m_marble[i] ? kTrue : kFalse; }
-    void SetMarble(int i, bool shown);
+    int16_t Shown(int i) const { return Marble(i) ? kTrue : kFalse; }
+    void Play(Move move, bool forward);
 
-    std::array<bool, kCellCount> m_marble{};
-    std::array<bool, kCellCount> m_hole{};
-    std::bitset<kCellCount> m_changed;
-    int16_t m_marblesLeft = 0;
-    Point m_counter = kCounterAtNewGame;
-    int16_t m_dragIndex = 0;
-    std::array<std::array<int16_t, kMaxMoves + 1>, 3> m_moves{};  // [k][n], 1-based
-    int16_t m_moveNo = 0;
+    std::bitset<kCellCount> m_marbles;
+    std::vector<Move> m_moves;
+    std::size_t m_moveNo = 0;
 };
 
 }  // namespace board

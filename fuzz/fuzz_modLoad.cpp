@@ -72,7 +72,6 @@ modLoad::ParseResult PlainParse(QByteArrayView bytes) {
         if (kept[i].Text.left(4).toUpper() != QLatin1String("MAP:")) continue;
         modLoad::MapRec rec;
         rec.Name = StripSpaces(kept[i].Text.mid(4));
-        rec.FirstLine = static_cast<int32_t>(i + 1);
         bool sound = i + 7 < kept.size();
         for (std::size_t y = 0; sound && y < 7; ++y) {
             const QString& g = kept[i + 1 + y].Text;
@@ -101,7 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (got.Maps.size() != want.Maps.size()) Fail("number of layouts");
     for (std::size_t i = 0; i < got.Maps.size(); ++i) {
         if (got.Maps[i].Name != want.Maps[i].Name) Fail("name");
-        if (got.Maps[i].FirstLine != want.Maps[i].FirstLine) Fail("first line");
         if (got.Maps[i].Cells != want.Maps[i].Cells) Fail("cells");
     }
     const std::size_t listed = std::min(want.Rejected.size(), modLoad::kMaxRejected);

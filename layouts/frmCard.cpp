@@ -32,7 +32,7 @@ protected:
         p.fillRect(rect(), Qt::white);
         const modLoad::Table& table = modLoad::State();
         const int n = m_card->ShownMap();
-        if (n < 1 || n > table.MapCount || n > static_cast<int>(table.Maps.size())) return;
+        if (n < 1 || n > table.MapCount()) return;
         const board::Grid& cells = table.Maps[static_cast<size_t>(n - 1)].Cells;
         const int w = width();
         const int h = height();
@@ -146,9 +146,8 @@ void frmCard::Load(const QWidget* owner) {
     // Everything shown is rebuilt from the layouts table: the window keeps no state of its own.
     const modLoad::Table& table = modLoad::State();
     QStringList names;
-    names.reserve(table.MapCount);
-    for (int i = 0; i < table.MapCount && i < static_cast<int>(table.Maps.size()); ++i)
-        names << table.Maps[static_cast<size_t>(i)].Name;
+    names.reserve(table.MapCount());
+    for (const modLoad::MapRec& map : table.Maps) names << map.Name;
     List1->clear();
     List1->addItems(names);  // at once: a file may hold many thousands of layouts
     // Only a screen reader reads the descriptions: without one they cost nothing.

@@ -276,7 +276,7 @@ ParseResult ParseMaps(QByteArrayView bytes) {
     // every kept line first, without holding all of them.
     std::vector<Pending> pending;
     pending.reserve(kGridRows + 1);
-    qsizetype fileLine = 0, kept = 0, pos = 0;
+    qsizetype fileLine = 0, pos = 0;
     const qsizetype size = bytes.size();
     const char* const data = bytes.data();
     // The next LF and the next CR, each looked for by the library's fast search and kept until
@@ -293,7 +293,6 @@ ParseResult ParseMaps(QByteArrayView bytes) {
         ++fileLine;
         const QByteArrayView line = StripSpaces(bytes.sliced(pos, lineEnd - pos));
         if (!line.isEmpty()) {
-            ++kept;
             for (Pending& p : pending) ReadGridLine(p, line, fileLine, encoding);
             while (!pending.empty() && pending.front().Rows == kGridRows) {
                 Finish(std::move(pending.front()), result);
@@ -302,7 +301,6 @@ ParseResult ParseMaps(QByteArrayView bytes) {
             if (IsHeader(line)) {
                 Pending p;
                 p.Rec.Name = encoding.Decode(StripSpaces(line.sliced(4)));
-                p.Rec.FirstLine = ClampedInt(kept);
                 p.FileLine = ClampedInt(fileLine);
                 pending.push_back(std::move(p));
             }
@@ -323,7 +321,7 @@ Table& State() {
 
 const MapRec& Current() {
     const Table& table = State();
-    Q_ASSERT(table.CurMap >= 1 && table.CurMap <= table.MapCount);
+    Q_ASSERT(table.CurMap >= 1 && table.CurMap <= table.MapCount());
     return table.Maps[static_cast<std::size_t>(table.CurMap - 1)];
 }
 
@@ -349,8 +347,6 @@ LoadResult LoadMaps(const QString& path, const QString& playerPath) {
             result.Player = std::move(own);
     }
     table.CurMap = 1;
-    // Published last: a count never stands for grids not yet read.
-    table.MapCount = static_cast<int32_t>(table.Maps.size());
     return result;
 }
 

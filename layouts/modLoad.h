@@ -16,8 +16,7 @@ namespace modLoad {
 /// One starting arrangement, as read from the file.
 struct MapRec {
     QString Name;
-    board::Grid Cells{};    ///< Cells[x][y], 0-based; the file's Cells(x + 1, y + 1)
-    int32_t FirstLine = 0;  ///< the header's number among its file's kept lines
+    board::Grid Cells{};  ///< Cells[x][y], 0-based; the file's Cells(x + 1, y + 1)
 };
 
 /// A layout that could not be read and was left out, with where and why.
@@ -45,12 +44,12 @@ ParseResult ParseMaps(QByteArrayView bytes);
 /// The program-wide table. `CurMap` is 1-based.
 struct Table {
     std::vector<MapRec> Maps;
-    int32_t MapCount = 0;
     int CurMap = 1;
+    int32_t MapCount() const { return static_cast<int32_t>(Maps.size()); }
 };
 Table& State();
 
-/// The current layout; only valid while MapCount > 0.
+/// The current layout; only valid while MapCount() > 0.
 const MapRec& Current();
 
 enum class LoadStatus { Loaded, Missing, Unreadable, NotAFile, TooLarge, NoLayouts };

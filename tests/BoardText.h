@@ -17,8 +17,10 @@ inline board::Grid GridOf(const QStringList& lines) {
     return grid;
 }
 
-/// The board's marbles drawn the same way: "-" off the cross, "1" a marble, "0" an empty hole.
-inline QStringList TextOf(const board::Board& b) {
+/// The marbles drawn the same way: "-" off the cross, "1" a marble, "0" an empty hole; of the
+/// core's position or of what the window shows.
+template <typename Marbles>
+QStringList TextOf(const Marbles& b) {
     QStringList lines;
     for (int r = 0; r < board::kSide; ++r) {
         QString line;

@@ -23,7 +23,6 @@ inline void SetLayouts(const NamedLayouts& layouts, int curMap = 1) {
         rec.Cells = GridOf(lines);
         table.Maps.push_back(rec);
     }
-    table.MapCount = static_cast<int32_t>(table.Maps.size());
     table.CurMap = curMap;
     modLoad::State() = std::move(table);
 }

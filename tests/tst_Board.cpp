@@ -1,4 +1,4 @@
-// The rules core: geometry, new game, the drag protocol, moves, undo and redo, the evaluation.
+// The rules core: the cross, new game, moves, undo and redo over the history, the evaluation.
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -19,10 +19,12 @@ Board BoardOf(const QStringList& lines) {
     return b;
 }
 
-/// A dragged move as the window makes it: press on the source, drop on the target.
 Outcome Jump(Board& b, int16_t from, int16_t to, board::EndRules rules = {}) {
-    if (!b.StartDrag(from)) return Outcome::PutBack;
-    return b.DropOnHole(to, rules);
+    return b.DropOnHole(from, to, rules);
+}
+
+QList<board::Move> MovesOf(const Board& b) {
+    return QList<board::Move>(b.Moves().begin(), b.Moves().end());
 }
 
 }  // namespace
@@ -31,30 +33,24 @@ class tst_Board : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void crossHas33PlayableCellsAtTheirPlaces();
+    void crossHas33PlayableCells();
     void newGameFillsOnlyTheCross();
     void newGameResetsHistoryAndCounter();
     void invalidDropPutsMarbleBack_data();
     void invalidDropPutsMarbleBack();
-    void validMoveJumpsAndMovesCounter();
+    void validMoveJumpsAndEntersTheHistory();
     void undoAndRedoWalkTheHistory();
     void newMoveAfterUndoDiscardsRedo();
+    void newMoveBelowAnEarlierPeakDiscardsAllRedo();
     void undoAndRedoDisabledDoNothing();
-    void abandonedDragComesBackOnBackgroundMove();
-    void putBackShowsTheDraggedMarble();
-    void dropWithoutADragChangesNothing();
-    void secondDragShowsAbandonedMarbleFirst();
-    void undoSettlesAbandonedDrag();
-    void historyNeverWrittenPastItsEnd();
+    void randomPlayKeepsTheHistoryTrue();
     void evaluation_data();
     void evaluation();
     void movesExistMatchesEveryLineOfThree();
     void getExprValIsBitwise();
-    void announcementHidesAndRestores();
-    void changesNameExactlyTheCellsThatChanged();
 };
 
-void tst_Board::crossHas33PlayableCellsAtTheirPlaces() {
+void tst_Board::crossHas33PlayableCells() {
     QList<int> playable;
     for (int i = 0; i < board::kCellCount; ++i)
         if (board::IsPlayable(i)) playable << i;
@@ -62,15 +58,9 @@ void tst_Board::crossHas33PlayableCellsAtTheirPlaces() {
                               25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 37, 38, 39, 44, 45, 46};
     QCOMPARE(playable, expected);
     QVERIFY(!board::IsPlayable(0));
-    QCOMPARE(board::CellPos(board::kCentre), (board::Point{224, 194}));
-    QCOMPARE(board::CellPos(2), (board::Point{174, 44}));
-    QCOMPARE(board::CellPos(46), (board::Point{274, 344}));
-    QCOMPARE(board::kCounterAtNewGame, (board::Point{231, 203}));
     Board b;
-    for (int i = 0; i < board::kCellCount; ++i) {
-        QCOMPARE(b.Hole(i), board::IsPlayable(i));
-        QVERIFY(!b.Marble(i));
-    }
+    for (int i = -1; i <= board::kCellCount; ++i) QVERIFY(!b.Marble(i));
+    QCOMPARE(b.CountMarbles(), 0);
 }
 
 void tst_Board::newGameFillsOnlyTheCross() {
@@ -91,7 +81,6 @@ void tst_Board::newGameFillsOnlyTheCross() {
 void tst_Board::newGameResetsHistoryAndCounter() {
     Board b = BoardOf(testing::kFullCross);
     QCOMPARE(b.MarblesLeft(), 32);
-    QCOMPARE(b.Counter(), board::kCounterAtNewGame);
     QVERIFY(!b.UndoEnabled() && !b.RedoEnabled());
     QCOMPARE(Jump(b, Cell(1, 3), Cell(3, 3)), Outcome::Moved);
     QCOMPARE(Jump(b, Cell(4, 3), Cell(2, 3)), Outcome::Moved);
@@ -99,11 +88,8 @@ void tst_Board::newGameResetsHistoryAndCounter() {
     b.NewGame(GridOf(testing::kFullCross));
     QCOMPARE(TextOf(b), testing::kFullCross);
     QCOMPARE(b.MoveNo(), 0);
-    QCOMPARE(b.Moves(1, 1), 0);
-    QCOMPARE(b.Moves(1, 2), 0);
-    QCOMPARE(b.DragIndex(), 0);
+    QVERIFY(b.Moves().empty());
     QCOMPARE(b.MarblesLeft(), 32);
-    QCOMPARE(b.Counter(), board::kCounterAtNewGame);
     QVERIFY(!b.UndoEnabled() && !b.RedoEnabled());
 }
 
@@ -118,7 +104,13 @@ void tst_Board::invalidDropPutsMarbleBack_data() {
     QTest::newRow("one cell") << sparse << int(Cell(3, 2)) << int(Cell(2, 2));
     QTest::newRow("three cells") << sparse << int(Cell(3, 2)) << int(Cell(3, 5));
     QTest::newRow("over an empty cell") << sparse << int(Cell(3, 2)) << int(Cell(1, 2));
-    QTest::newRow("off the cross") << sparse << int(Cell(3, 2)) << int(Cell(3, 0));
+    QTest::newRow("onto a marble") << sparse << int(Cell(3, 2)) << int(Cell(3, 4));
+    QTest::newRow("from an empty cell") << sparse << int(Cell(3, 1)) << int(Cell(3, 3));
+    QTest::newRow("from nowhere") << sparse << 0 << int(Cell(3, 2));
+    // Over a marble of the cross into a corner outside it, where no hole is.
+    const QStringList byTheCorner{"--000--", "--011--", "0000000", "0000000",
+                                  "0000000", "--000--", "--000--"};
+    QTest::newRow("off the cross") << byTheCorner << int(Cell(1, 3)) << int(Cell(1, 5));
 }
 
 void tst_Board::invalidDropPutsMarbleBack() {
@@ -126,30 +118,26 @@ void tst_Board::invalidDropPutsMarbleBack() {
     QFETCH(int, from);
     QFETCH(int, to);
     Board b = BoardOf(layout);
-    QVERIFY(b.StartDrag(static_cast<int16_t>(from)));
-    QVERIFY(!b.Marble(from));
-    QCOMPARE(b.DragIndex(), from);
-    QCOMPARE(b.DropOnHole(static_cast<int16_t>(to), {}), Outcome::PutBack);
-    QCOMPARE(TextOf(b), TextOf(BoardOf(layout)));
-    QCOMPARE(b.DragIndex(), 0);
+    QCOMPARE(b.DropOnHole(static_cast<int16_t>(from), static_cast<int16_t>(to), {}),
+             Outcome::PutBack);
+    QCOMPARE(TextOf(b), layout);
     QCOMPARE(b.MoveNo(), 0);
+    QVERIFY(b.Moves().empty());
     QCOMPARE(b.MarblesLeft(), BoardOf(layout).MarblesLeft());
     QVERIFY(!b.UndoEnabled());
 }
 
-void tst_Board::validMoveJumpsAndMovesCounter() {
+void tst_Board::validMoveJumpsAndEntersTheHistory() {
     Board b = BoardOf(testing::kFullCross);
     QCOMPARE(Jump(b, Cell(3, 1), Cell(3, 3)), Outcome::Moved);
     QCOMPARE(TextOf(b), QStringList({"--111--", "--111--", "1111111", "1001111", "1111111",
                                      "--111--", "--111--"}));
     QCOMPARE(b.MarblesLeft(), 31);
-    QCOMPARE(b.Counter(), board::CounterPosFor(Cell(3, 2)));
     QVERIFY(b.UndoEnabled());
     QVERIFY(!b.RedoEnabled());
     QCOMPARE(b.MoveNo(), 1);
-    QCOMPARE(b.Moves(1, 1), Cell(3, 1));
-    QCOMPARE(b.Moves(2, 1), Cell(3, 3));
-    QCOMPARE(b.Moves(1, 2), 0);
+    QCOMPARE(MovesOf(b), QList<board::Move>({{Cell(3, 1), Cell(3, 3)}}));
+    QCOMPARE(MovesOf(b)[0].Over(), Cell(3, 2));
 }
 
 void tst_Board::undoAndRedoWalkTheHistory() {
@@ -162,18 +150,21 @@ void tst_Board::undoAndRedoWalkTheHistory() {
         after << TextOf(b);
     }
     for (int n = 3; n >= 1; --n) {
-        const int16_t landed = b.Moves(2, n);
-        QVERIFY(b.UndoMove());
+        const std::optional<board::Move> undone = b.UndoMove();
+        QVERIFY(undone);
+        QCOMPARE(undone->From, moves[n - 1].first);
+        QCOMPARE(undone->To, moves[n - 1].second);
         QCOMPARE(b.MarblesLeft(), 32 - (n - 1));
-        QCOMPARE(b.Counter(), board::CounterPosFor(landed));
         QCOMPARE(TextOf(b), n > 1 ? after[n - 2] : testing::kFullCross);
     }
     QVERIFY(!b.UndoEnabled());
     QVERIFY(b.RedoEnabled());
     for (int n = 1; n <= 3; ++n) {
-        QVERIFY(b.RedoMove());
+        const std::optional<board::Move> redone = b.RedoMove();
+        QVERIFY(redone);
+        QCOMPARE(redone->From, moves[n - 1].first);
+        QCOMPARE(redone->To, moves[n - 1].second);
         QCOMPARE(TextOf(b), after[n - 1]);
-        QCOMPARE(b.Counter(), board::CounterPosFor((moves[n - 1].first + moves[n - 1].second) / 2));
         QCOMPARE(b.RedoEnabled(), n < 3);
         QVERIFY(b.UndoEnabled());
     }
@@ -188,8 +179,26 @@ void tst_Board::newMoveAfterUndoDiscardsRedo() {
     QCOMPARE(Jump(b, Cell(2, 5), Cell(2, 3)), Outcome::Moved);
     QVERIFY(!b.RedoEnabled());
     QVERIFY(!b.RedoMove());
-    QCOMPARE(b.Moves(1, 3), 0);
+    QCOMPARE(b.Moves().size(), std::size_t(2));
     QCOMPARE(b.MoveNo(), 2);
+}
+
+void tst_Board::newMoveBelowAnEarlierPeakDiscardsAllRedo() {
+    // Three moves, two undone, one new: neither undone move may come back, not only the first.
+    Board b = BoardOf(testing::kFullCross);
+    QCOMPARE(Jump(b, Cell(1, 3), Cell(3, 3)), Outcome::Moved);
+    QCOMPARE(Jump(b, Cell(2, 1), Cell(2, 3)), Outcome::Moved);
+    QCOMPARE(Jump(b, Cell(0, 2), Cell(2, 2)), Outcome::Moved);
+    QVERIFY(b.UndoMove());
+    QVERIFY(b.UndoMove());
+    const QStringList afterNewMove{"--111--", "--101--", "1111001", "1111111",
+                                   "1111111", "--111--", "--111--"};
+    QCOMPARE(Jump(b, Cell(2, 5), Cell(2, 3)), Outcome::Moved);
+    QCOMPARE(TextOf(b), afterNewMove);
+    QCOMPARE(b.MoveNo(), 2);
+    QVERIFY(!b.RedoEnabled());
+    QVERIFY(!b.RedoMove());
+    QCOMPARE(TextOf(b), afterNewMove);
 }
 
 void tst_Board::undoAndRedoDisabledDoNothing() {
@@ -200,100 +209,88 @@ void tst_Board::undoAndRedoDisabledDoNothing() {
     QCOMPARE(b.MarblesLeft(), 32);
 }
 
-void tst_Board::abandonedDragComesBackOnBackgroundMove() {
-    Board b = BoardOf(testing::kFullCross);
-    QVERIFY(b.StartDrag(Cell(0, 2)));
-    // Released where nobody handles the drop: the cell looks empty...
-    QVERIFY(!b.Marble(Cell(0, 2)));
-    QCOMPARE(b.DragIndex(), Cell(0, 2));
-    // ...until the pointer crosses the background.
-    b.BackgroundMove();
-    QVERIFY(b.Marble(Cell(0, 2)));
-    QCOMPARE(b.DragIndex(), 0);
-    QCOMPARE(b.CountMarbles(), 32);
-}
-
-void tst_Board::putBackShowsTheDraggedMarble() {
-    // A drop on a marble or on the background: the marble is back where it started.
-    Board b = BoardOf(testing::kFullCross);
-    QVERIFY(b.StartDrag(Cell(3, 1)));
-    b.PutBack();
-    QCOMPARE(TextOf(b), testing::kFullCross);
-    QCOMPARE(b.DragIndex(), 0);
-    QCOMPARE(b.MoveNo(), 0);
-}
-
-void tst_Board::dropWithoutADragChangesNothing() {
-    // Only the core knows what is being dragged: a drop with nothing picked up moves nothing.
-    Board b = BoardOf(testing::kFullCross);
-    QCOMPARE(b.DropOnHole(Cell(3, 3), {}), Outcome::PutBack);
-    b.PutBack();
-    QCOMPARE(TextOf(b), testing::kFullCross);
-    QCOMPARE(b.MarblesLeft(), 32);
-    QCOMPARE(b.MoveNo(), 0);
-}
-
-void tst_Board::secondDragShowsAbandonedMarbleFirst() {
-    // A fast pointer re-entering straight onto a marble must not lose the first one.
-    Board b = BoardOf(testing::kFullCross);
-    QVERIFY(b.StartDrag(Cell(0, 2)));
-    QVERIFY(b.StartDrag(Cell(3, 1)));
-    QVERIFY(b.Marble(Cell(0, 2)));
-    QCOMPARE(b.DragIndex(), Cell(3, 1));
-    QCOMPARE(b.DropOnHole(Cell(3, 3), {}), Outcome::Moved);
-    QCOMPARE(b.CountMarbles(), 31);
-    QCOMPARE(b.MarblesLeft(), 31);
-}
-
-void tst_Board::undoSettlesAbandonedDrag() {
-    // An undo under a hidden marble must not let a later restore show a phantom.
-    Board b = BoardOf(testing::kFullCross);
-    QCOMPARE(Jump(b, Cell(3, 1), Cell(3, 3)), Outcome::Moved);
-    QVERIFY(b.StartDrag(Cell(3, 3)));  // the marble that the undo takes away
-    QVERIFY(b.UndoMove());
-    QCOMPARE(b.DragIndex(), 0);
-    b.BackgroundMove();
-    QCOMPARE(TextOf(b), testing::kFullCross);
-    QCOMPARE(b.CountMarbles(), b.MarblesLeft());
-
-    QVERIFY(b.StartDrag(Cell(3, 1)));  // the marble that the redo takes away
-    QVERIFY(b.RedoMove());
-    b.BackgroundMove();
-    QCOMPARE(b.CountMarbles(), 31);
-    QCOMPARE(b.MarblesLeft(), 31);
-    QVERIFY(!b.Marble(Cell(3, 1)));
-}
-
-void tst_Board::historyNeverWrittenPastItsEnd() {
-    // Any sequence of drags, drops, undos and redos keeps the count and the history sound.
-    QRandomGenerator random(20261222);
+void tst_Board::randomPlayKeepsTheHistoryTrue() {
+    // Jumps, undos and redos at random, each checked against a plain record of the game kept
+    // here: the board, the count, the menu's states and the history agree after every step,
+    // also where a new move below an earlier peak must discard everything that could be redone.
+    constexpr quint32 kDefaultSeed = 20261222;
+    const QByteArray given = qgetenv("HOPLET_SEED");
+    bool valid = true;
+    const quint32 seed = given.isEmpty() ? kDefaultSeed : given.toUInt(&valid);
+    QVERIFY2(valid, "HOPLET_SEED must be a number from 0 to 4294967295");
+    qInfo("seed %u (set HOPLET_SEED to vary it)", seed);
+    QRandomGenerator random(seed);
+    constexpr int kSteps[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+    int moves = 0, cuts = 0, deepCuts = 0;
     for (int game = 0; game < 200; ++game) {
         Board b = BoardOf(testing::kFullCross);
-        for (int step = 0; step < 400; ++step) {
-            const auto from = static_cast<int16_t>(random.bounded(board::kCellCount));
-            const auto to = static_cast<int16_t>(random.bounded(board::kCellCount));
-            switch (random.bounded(6)) {
-                case 0:
-                    b.UndoMove();
-                    break;
-                case 1:
-                    b.RedoMove();
-                    break;
-                case 2:
-                    b.StartDrag(from);
-                    break;  // abandoned
-                case 3:
-                    b.BackgroundMove();
-                    break;
-                default:
-                    if (b.StartDrag(from)) b.DropOnHole(to, {});
+        QList<bool> marbles;  // the record: which cells hold a marble...
+        for (int i = 0; i < board::kCellCount; ++i) marbles << b.Marble(i);
+        QList<QPair<int, int>> history;  // ...every move that can be undone or redone...
+        int at = 0;                      // ...and how many of them are on the board
+        auto jump = [&](int from, int to, bool made) {
+            marbles[from] = !made;
+            marbles[(from + to) / 2] = !made;
+            marbles[to] = made;
+        };
+        for (int step = 0; step < 300; ++step) {
+            const int kind = random.bounded(100);
+            if (kind < 25) {
+                QCOMPARE(bool(b.UndoMove()), at > 0);
+                if (at > 0) {
+                    --at;
+                    jump(history[at].first, history[at].second, false);
+                }
+            } else if (kind < 40) {
+                QCOMPARE(bool(b.RedoMove()), at < history.size());
+                if (at < history.size()) {
+                    jump(history[at].first, history[at].second, true);
+                    ++at;
+                }
+            } else {
+                // A marble, and the cell two steps from it in a line: on the board or not.
+                QList<int> shown;
+                for (int i = 0; i < board::kCellCount; ++i)
+                    if (marbles[i]) shown << i;
+                if (shown.isEmpty()) continue;
+                const int from = shown[random.bounded(int(shown.size()))];
+                const auto& [dr, dc] = kSteps[random.bounded(4)];
+                const int r = board::Row(from) + 2 * dr, c = board::Col(from) + 2 * dc;
+                const bool inGrid = r >= 0 && r < board::kSide && c >= 0 && c < board::kSide;
+                const int to = inGrid ? board::CellIndex(r, c) : 0;
+                const bool possible =
+                    inGrid && board::IsPlayable(to) && !marbles[to] && marbles[(from + to) / 2];
+                const Outcome outcome =
+                    Jump(b, static_cast<int16_t>(from), static_cast<int16_t>(to));
+                QCOMPARE(outcome != Outcome::PutBack, possible);
+                if (possible) {
+                    ++moves;
+                    if (at < history.size()) ++cuts;
+                    if (at + 1 < history.size()) ++deepCuts;
+                    history.resize(at);
+                    history << qMakePair(from, to);
+                    jump(from, to, true);
+                    ++at;
+                }
             }
-            const int hidden = b.DragIndex() != 0 ? 1 : 0;
-            QCOMPARE(b.CountMarbles() + hidden, int(b.MarblesLeft()));
-            QVERIFY(b.MoveNo() >= 0 && b.MoveNo() <= 31);
-            QCOMPARE(b.UndoEnabled(), b.MoveNo() > 0);
+            QList<bool> now;
+            for (int i = 0; i < board::kCellCount; ++i) now << b.Marble(i);
+            QCOMPARE(now, marbles);
+            QCOMPARE(int(b.MarblesLeft()), int(std::count(marbles.begin(), marbles.end(), true)));
+            QCOMPARE(int(b.MoveNo()), at);
+            QCOMPARE(b.UndoEnabled(), at > 0);
+            QCOMPARE(b.RedoEnabled(), at < history.size());
+            QCOMPARE(b.Moves().size(), std::size_t(history.size()));
+            for (qsizetype n = 0; n < history.size(); ++n) {
+                QCOMPARE(int(b.Moves()[n].From), history[n].first);
+                QCOMPARE(int(b.Moves()[n].To), history[n].second);
+            }
         }
     }
+    qInfo("%d moves, %d of them below an earlier peak, %d discarding two or more", moves, cuts,
+          deepCuts);
+    // The walk reaches what it is for.
+    QVERIFY(deepCuts > 0);
 }
 
 void tst_Board::evaluation_data() {
@@ -397,41 +394,6 @@ void tst_Board::getExprValIsBitwise() {
     QCOMPARE(GetExprVal(kTrue, kTrue, kTrue), kFalse);
     QCOMPARE(GetExprVal(kTrue, kFalse, kFalse), kFalse);
     QCOMPARE(GetExprVal(kFalse, kFalse, kFalse), kFalse);
-}
-
-void tst_Board::announcementHidesAndRestores() {
-    Board b = BoardOf(testing::kFullCross);
-    b.HideBoard();
-    for (int i = 0; i < board::kCellCount; ++i) QVERIFY(!b.Marble(i) && !b.Hole(i));
-    QCOMPARE(b.MarblesLeft(), 32);  // the counter keeps its text
-    b.RestoreHoles();
-    for (int i = 0; i < board::kCellCount; ++i) QCOMPARE(b.Hole(i), board::IsPlayable(i));
-    QVERIFY(!b.Hole(0));
-}
-
-void tst_Board::changesNameExactlyTheCellsThatChanged() {
-    // The window repaints only what the core says changed: a missed cell would stay stale.
-    auto cells = [](const std::bitset<board::kCellCount>& bits) {
-        QList<int> list;
-        for (int i = 0; i < board::kCellCount; ++i)
-            if (bits.test(i)) list << i;
-        return list;
-    };
-    Board b = BoardOf(testing::kFullCross);
-    QCOMPARE(cells(b.TakeChanges()).size(), 32);  // the layout's marbles appeared
-    QVERIFY(cells(b.TakeChanges()).isEmpty());
-    QVERIFY(b.StartDrag(Cell(3, 1)));
-    QCOMPARE(cells(b.TakeChanges()), QList<int>({Cell(3, 1)}));
-    QCOMPARE(b.DropOnHole(Cell(3, 3), {}), Outcome::Moved);
-    QCOMPARE(cells(b.TakeChanges()), QList<int>({Cell(3, 2), Cell(3, 3)}));
-    QVERIFY(b.UndoMove());
-    QCOMPARE(cells(b.TakeChanges()), QList<int>({Cell(3, 1), Cell(3, 2), Cell(3, 3)}));
-    b.HideBoard();
-    QCOMPARE(cells(b.TakeChanges()).size(), 33);
-    b.RestoreHoles();
-    QCOMPARE(cells(b.TakeChanges()).size(), 33);
-    b.NewGame(GridOf(testing::kFullCross));
-    QCOMPARE(cells(b.TakeChanges()).size(), 32);
 }
 
 QTEST_APPLESS_MAIN(tst_Board)

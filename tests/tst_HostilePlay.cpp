@@ -61,11 +61,14 @@ QPoint tst_HostilePlay::RandomPoint(QRandomGenerator& random, const frmHoplet& w
 
 void tst_HostilePlay::CheckInvariants(const frmHoplet& window, int layoutMarbles, int step) {
     const board::Board& b = window.Board();
+    const BoardScene& seen = window.Scene();
     const QByteArray where = "step " + QByteArray::number(step);
     QVERIFY2(window.lblMarblesLeft->text() == QString::number(b.MarblesLeft()), where);
-    // A marble hidden by a drag still counts as on the board.
-    const int hidden = b.DragIndex() != 0 ? 1 : 0;
-    if (!window.Announcing()) QVERIFY2(b.CountMarbles() + hidden == b.MarblesLeft(), where);
+    // What the window shows is the position, but for a marble lifted by a drag.
+    if (!window.Announcing())
+        for (int i = 0; i < board::kCellCount; ++i)
+            QVERIFY2(seen.Marble(i) == (b.Marble(i) && i != seen.DragIndex()), where);
+    QVERIFY2(seen.DragIndex() == 0 || b.Marble(seen.DragIndex()), where);
     QVERIFY2(window.mnuUndo->isEnabled() == (b.MoveNo() > 0), where);
     QVERIFY2(window.mnuUndo->isEnabled() == b.UndoEnabled(), where);
     QVERIFY2(window.mnuRedo->isEnabled() == b.RedoEnabled(), where);
@@ -117,7 +120,7 @@ void tst_HostilePlay::randomInputKeepsInvariants() {
             QPoint from = RandomPoint(random, w);
             QList<int> marbles;
             for (int i = 1; i < board::kCellCount; ++i)
-                if (w.Board().Marble(i)) marbles << i;
+                if (w.Scene().Marble(i)) marbles << i;
             if (!marbles.isEmpty() && random.bounded(4))
                 from = MainWindow::CentreOf(marbles[random.bounded(int(marbles.size()))]);
             const QPoint jumps[] = {{100, 0}, {-100, 0}, {0, 100}, {0, -100}};

@@ -65,7 +65,7 @@ void Activate(MainWindow& m) {
 struct Trace {
     QStringList board;
     int marblesLeft;
-    board::Point counter;
+    int counterCell;
     QString counterText;
     QPoint counterPos;
     QList<int> history;
@@ -77,17 +77,12 @@ struct Trace {
 Trace TraceOf(const MainWindow& m) {
     const board::Board& b = m.window->Board();
     QList<int> history;
-    for (int n = 1; n <= board::kMaxMoves; ++n) history << b.Moves(1, n) << b.Moves(2, n);
-    return {TextOf(b),
-            b.MarblesLeft(),
-            b.Counter(),
-            m.window->lblMarblesLeft->text(),
-            m.window->lblMarblesLeft->pos(),
-            history << b.MoveNo() << b.DragIndex(),
-            m.window->mnuUndo->isEnabled(),
-            m.window->mnuRedo->isEnabled(),
-            m.window->Announcing(),
-            m.cues};
+    for (const board::Move& move : b.Moves()) history << move.From << move.To;
+    return {TextOf(m.window->Scene()),       b.MarblesLeft(),
+            m.window->Scene().CounterCell(), m.window->lblMarblesLeft->text(),
+            m.window->lblMarblesLeft->pos(), history << b.MoveNo() << m.window->Scene().DragIndex(),
+            m.window->mnuUndo->isEnabled(),  m.window->mnuRedo->isEnabled(),
+            m.window->Announcing(),          m.cues};
 }
 
 }  // namespace
@@ -194,13 +189,13 @@ void tst_Keyboard::keysPlayTheBoard() {
     MainWindow m({layout});
     Activate(m);
     Press(m.window, keys);
-    QCOMPARE(TextOf(m.window->Board()), board);
+    QCOMPARE(TextOf(m.window->Scene()), board);
     QCOMPARE(int(m.window->KeyCursor()), cursor);
     QCOMPARE(int(m.window->KeyPick()), pick);
     QCOMPARE(int(m.window->Board().MoveNo()), moveNo);
     // A picked marble stays shown, and no marble is ever left hidden by the keyboard.
-    QCOMPARE(int(m.window->Board().DragIndex()), 0);
-    QCOMPARE(m.window->Board().CountMarbles(), m.window->Board().MarblesLeft());
+    QCOMPARE(int(m.window->Scene().DragIndex()), 0);
+    QCOMPARE(TextOf(m.window->Board()), board);
 }
 
 void tst_Keyboard::keyboardMoveLeavesWhatTheMouseMoveLeaves_data() {
@@ -266,13 +261,13 @@ void tst_Keyboard::keysIgnoredWhileTheMouseDragsOrDuringAnnouncement() {
         m.Jump(Cell(3, 1), Cell(3, 3));
         QVERIFY(m.window->Announcing());
     }
-    const QStringList before = TextOf(m.window->Board());
+    const QStringList before = TextOf(m.window->Scene());
     const QStringList cues = m.cues;
     Press(m.window, "U sp D sp +L ^z ^y esc");
     QCOMPARE(m.window->KeyCursor(), board::kCentre);
     QCOMPARE(m.window->KeyPick(), int16_t{0});
     QVERIFY(!m.window->KeyCursorShown());
-    QCOMPARE(TextOf(m.window->Board()), before);
+    QCOMPARE(TextOf(m.window->Scene()), before);
     QCOMPARE(m.cues, cues);
     if (drag) {
         QTest::mouseRelease(m.handle(), Qt::LeftButton, {}, MainWindow::CentreOf(Cell(3, 3)));
@@ -310,7 +305,7 @@ void tst_Keyboard::mousePressDropsTheKeyboardPick() {
     m.Click(MainWindow::CentreOf(Cell(3, 3)) + QPoint(25, 25), Qt::LeftButton, {});
     QCOMPARE(m.window->KeyPick(), int16_t{0});
     QVERIFY(!m.window->KeyCursorShown());
-    QCOMPARE(TextOf(m.window->Board()), testing::kFullCross);
+    QCOMPARE(TextOf(m.window->Scene()), testing::kFullCross);
     // The next key shows the cursor again where it was.
     Press(m.window, "D");
     QVERIFY(m.window->KeyCursorShown());

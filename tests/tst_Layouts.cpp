@@ -137,11 +137,10 @@ void tst_Layouts::keptLinesMakeLayouts_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QList<QStringList>>("grids");
-    QTest::addColumn<QList<int>>("firstLines");
 
     const QStringList cross = QStringList{"MAP:Классика"} + kFullCross;
     QTest::newRow("one layout") << Utf8Lines(cross) << QStringList{"Классика"}
-                                << QList<QStringList>{kFullCross} << QList<int>{1};
+                                << QList<QStringList>{kFullCross};
 
     // Blank and space-only lines before, between, after, after a header, between grid lines.
     QStringList spaced{"", "   ", "Комментарий", "", "MAP: Первая ", "  "};
@@ -155,76 +154,70 @@ void tst_Layouts::keptLinesMakeLayouts_data() {
            << "";
     QTest::newRow("blank and space-only lines dropped")
         << Utf8Lines(spaced) << QStringList{"Первая", "Вторая"}
-        << QList<QStringList>{kFullCross, kSmallCross} << QList<int>{2, 10};
+        << QList<QStringList>{kFullCross, kSmallCross};
 
     QTest::newRow("two layouts in file order")
         << Utf8Lines(QStringList{"MAP:Б"} + kSmallCross + QStringList{"MAP:А"} + kFullCross)
-        << QStringList{"Б", "А"} << QList<QStringList>{kSmallCross, kFullCross} << QList<int>{1, 9};
+        << QStringList{"Б", "А"} << QList<QStringList>{kSmallCross, kFullCross};
     QTest::newRow("commentary outside layouts ignored")
         << Utf8Lines(QStringList{"Мои расстановки", "1111111"} + cross + QStringList{"конец"})
-        << QStringList{"Классика"} << QList<QStringList>{kFullCross} << QList<int>{3};
+        << QStringList{"Классика"} << QList<QStringList>{kFullCross};
 
     QTest::newRow("lower-case header, name keeps its case")
         << Utf8Lines(QStringList{"map:   Лёгкая Игра  "} + kFullCross) << QStringList{"Лёгкая Игра"}
-        << QList<QStringList>{kFullCross} << QList<int>{1};
-    QTest::newRow("mixed-case header")
-        << Utf8Lines(QStringList{"mAp:x"} + kFullCross) << QStringList{"x"}
-        << QList<QStringList>{kFullCross} << QList<int>{1};
-    QTest::newRow("indented header")
-        << Utf8Lines(QStringList{"    MAP:Отступ"} + kFullCross) << QStringList{"Отступ"}
-        << QList<QStringList>{kFullCross} << QList<int>{1};
+        << QList<QStringList>{kFullCross};
+    QTest::newRow("mixed-case header") << Utf8Lines(QStringList{"mAp:x"} + kFullCross)
+                                       << QStringList{"x"} << QList<QStringList>{kFullCross};
+    QTest::newRow("indented header") << Utf8Lines(QStringList{"    MAP:Отступ"} + kFullCross)
+                                     << QStringList{"Отступ"} << QList<QStringList>{kFullCross};
     QTest::newRow("empty name") << Utf8Lines(QStringList{"MAP:"} + kFullCross) << QStringList{""}
-                                << QList<QStringList>{kFullCross} << QList<int>{1};
-    QTest::newRow("name of spaces is empty")
-        << Utf8Lines(QStringList{"MAP:    "} + kFullCross) << QStringList{""}
-        << QList<QStringList>{kFullCross} << QList<int>{1};
+                                << QList<QStringList>{kFullCross};
+    QTest::newRow("name of spaces is empty") << Utf8Lines(QStringList{"MAP:    "} + kFullCross)
+                                             << QStringList{""} << QList<QStringList>{kFullCross};
     QTest::newRow("not headers") << Utf8Lines(QStringList{"MAPS:а", "MA P:б", "MAP", "M", "ma p:"} +
                                               kFullCross)
-                                 << QStringList{} << QList<QStringList>{} << QList<int>{};
+                                 << QStringList{} << QList<QStringList>{};
 
     QStringList longLines{"MAP:Длинные"};
     for (const QString& line : kSmallCross) longLines << line + "1x\tстрока длиннее семи";
     QTest::newRow("long grid lines load their first seven")
-        << Utf8Lines(longLines) << QStringList{"Длинные"} << QList<QStringList>{kSmallCross}
-        << QList<int>{1};
+        << Utf8Lines(longLines) << QStringList{"Длинные"} << QList<QStringList>{kSmallCross};
     QTest::newRow("zero and dash load alike")
         << Utf8Lines({"MAP:Нули", "0011100", "--111--", "1111111", "111-111", "1111111", "0011100",
                       "--111--"})
-        << QStringList{"Нули"} << QList<QStringList>{kFullCross} << QList<int>{1};
+        << QStringList{"Нули"} << QList<QStringList>{kFullCross};
 
     const QStringList both = cross + QStringList{"", "map:Малый"} + kSmallCross;
     const QStringList bothNames{"Классика", "Малый"};
     const QList<QStringList> bothGrids{kFullCross, kSmallCross};
-    QTest::newRow("LF alone") << Utf8Lines(both) << bothNames << bothGrids << QList<int>{1, 9};
-    QTest::newRow("CR LF") << Utf8Lines(both, "\r\n") << bothNames << bothGrids << QList<int>{1, 9};
-    QTest::newRow("CR alone") << Utf8Lines(both, "\r") << bothNames << bothGrids
-                              << QList<int>{1, 9};
+    QTest::newRow("LF alone") << Utf8Lines(both) << bothNames << bothGrids;
+    QTest::newRow("CR LF") << Utf8Lines(both, "\r\n") << bothNames << bothGrids;
+    QTest::newRow("CR alone") << Utf8Lines(both, "\r") << bothNames << bothGrids;
     QTest::newRow("line ends mixed, trailing CR LF")
         << Utf8Lines(cross, "\r") + "\r\n\n" +
                Utf8Lines(QStringList{"map:Малый"} + kSmallCross, "\n") + "\r\n"
-        << bothNames << bothGrids << QList<int>{1, 9};
+        << bothNames << bothGrids;
     QTest::newRow("UTF-8 byte-order mark")
         << "\xEF\xBB\xBF" + Utf8Lines(cross) << QStringList{"Классика"}
-        << QList<QStringList>{kFullCross} << QList<int>{1};
+        << QList<QStringList>{kFullCross};
     QTest::newRow("a mark inside the text stays text")
         << "\xEF\xBB\xBFMAP:\xEF\xBB\xBF\xEF\xBB\xBF\xD0\x96\n" + Utf8Lines(kFullCross)
-        << QStringList{QString(2, QChar(0xFEFF)) + QChar(0x0416)} << QList<QStringList>{kFullCross}
-        << QList<int>{1};
+        << QStringList{QString(2, QChar(0xFEFF)) + QChar(0x0416)} << QList<QStringList>{kFullCross};
     QTest::newRow("Windows-1251 name")
         << "MAP:\xCA\xEB\xE0\xF1\xF1\xE8\xEA\xE0\r\n" + Utf8Lines(kFullCross, "\r\n")
-        << QStringList{"Классика"} << QList<QStringList>{kFullCross} << QList<int>{1};
+        << QStringList{"Классика"} << QList<QStringList>{kFullCross};
     QTest::newRow("byte-order mark before Windows-1251")
         << "\xEF\xBB\xBFMAP:\xCA\xEB\xE0\xF1\xF1\xE8\xEA\xE0\n" + Utf8Lines(kFullCross)
-        << QStringList{"Классика"} << QList<QStringList>{kFullCross} << QList<int>{1};
+        << QStringList{"Классика"} << QList<QStringList>{kFullCross};
     QTest::newRow("UTF-8 cut off at the end is Windows-1251")
         << Utf8Lines(QStringList{"MAP:\xD0\x96"} + kFullCross) + "\n\xD0"
-        << QStringList{"\u0420\u2013"} << QList<QStringList>{kFullCross} << QList<int>{1};
+        << QStringList{"\u0420\u2013"} << QList<QStringList>{kFullCross};
 
     // A header inside another layout's seven lines is one of its grid lines and also a header.
     QTest::newRow("header inside a grid starts its own layout")
         << Utf8Lines(QStringList{"MAP:Обрыв", "1111111", "1111111", "1111111", "MAP:Целая"} +
                      kFullCross)
-        << QStringList{"Целая"} << QList<QStringList>{kFullCross} << QList<int>{5};
+        << QStringList{"Целая"} << QList<QStringList>{kFullCross};
 }
 
 void tst_Layouts::keptLinesMakeLayouts() {
@@ -232,13 +225,11 @@ void tst_Layouts::keptLinesMakeLayouts() {
     QFETCH(QByteArray, file);
     QFETCH(QStringList, names);
     QFETCH(QList<QStringList>, grids);
-    QFETCH(QList<int>, firstLines);
 
     const modLoad::ParseResult r = modLoad::ParseMaps(file);
     QCOMPARE(NamesOf(r.Maps), names);
     for (qsizetype i = 0; i < grids.size(); ++i) {
         QCOMPARE(TextOfGrid(r.Maps[i].Cells), TextOfGrid(GridOf(grids[i])));
-        QCOMPARE(r.Maps[i].FirstLine, firstLines[i]);
     }
 }
 
@@ -445,7 +436,7 @@ void tst_Layouts::loadFillsTableFromFile() {
     QVERIFY(result.Rejected.empty());
     QCOMPARE(modLoad::FailureMessage(result), QString());
     const modLoad::Table& table = modLoad::State();
-    QCOMPARE(table.MapCount, 2);
+    QCOMPARE(table.MapCount(), 2);
     QCOMPARE(NamesOf(table.Maps), (QStringList{"Первая", "Вторая"}));
     QCOMPARE(table.CurMap, 1);
     QCOMPARE(modLoad::Current().Name, QStringLiteral("Первая"));
@@ -464,13 +455,13 @@ void tst_Layouts::loadReplacesTheWholeTable() {
 
     QVERIFY(!WriteFile(path, Utf8Lines(QStringList{"MAP:Другая"} + kSmallCross)).isEmpty());
     QCOMPARE(int(modLoad::LoadMaps(path).Status), int(LoadStatus::Loaded));
-    QCOMPARE(modLoad::State().MapCount, 1);
+    QCOMPARE(modLoad::State().MapCount(), 1);
     QCOMPARE(modLoad::State().CurMap, 1);
     QCOMPARE(NamesOf(modLoad::State().Maps), QStringList{"Другая"});
 
     QVERIFY(QFile::remove(path));
     QCOMPARE(int(modLoad::LoadMaps(path).Status), int(LoadStatus::Missing));
-    QCOMPARE(modLoad::State().MapCount, 0);
+    QCOMPARE(modLoad::State().MapCount(), 0);
     QVERIFY(modLoad::State().Maps.empty());
 }
 
@@ -520,7 +511,7 @@ void tst_Layouts::loadFailureLeavesTableEmpty() {
     QVERIFY(modLoad::FailureMessage(result).endsWith(path) || rejected > 0);
     QVERIFY(modLoad::FailureMessage(result).contains("\n" + path));
     QVERIFY(modLoad::State().Maps.empty());
-    QCOMPARE(modLoad::State().MapCount, 0);
+    QCOMPARE(modLoad::State().MapCount(), 0);
 }
 
 void tst_Layouts::unreadableFileIsReported() {
@@ -591,7 +582,7 @@ void tst_Layouts::largeFilesLoadWhole() {
     bytes.clear();
     const modLoad::LoadResult result = modLoad::LoadMaps(path);
     QCOMPARE(int(result.Status), int(mapCount > 0 ? LoadStatus::Loaded : LoadStatus::NoLayouts));
-    QCOMPARE(modLoad::State().MapCount, mapCount);
+    QCOMPARE(modLoad::State().MapCount(), mapCount);
     if (mapCount > 0) {
         QCOMPARE(modLoad::Current().Name.size(), nameLength);
         QCOMPARE(TextOfGrid(modLoad::Current().Cells), TextOfGrid(GridOf(kFullCross)));
@@ -642,8 +633,7 @@ void tst_Layouts::fileOverTheLimitIsRefused() {
     const modLoad::LoadResult result = modLoad::LoadMaps(path, {});
     QCOMPARE(int(result.Status), status);
     QCOMPARE(result.Size, size);
-    QCOMPARE(modLoad::State().MapCount, status == int(LoadStatus::Loaded) ? 2 : 0);
-    QCOMPARE(modLoad::State().Maps.size(), std::size_t(modLoad::State().MapCount));
+    QCOMPARE(modLoad::State().MapCount(), status == int(LoadStatus::Loaded) ? 2 : 0);
 }
 
 void tst_Layouts::nonRegularFileIsRefusedWithoutWaiting_data() {
@@ -663,13 +653,13 @@ void tst_Layouts::nonRegularFileIsRefusedWithoutWaiting() {
     QCOMPARE(int(refused.Status), int(LoadStatus::NotAFile));
     QCOMPARE(modLoad::FailureMessage(refused),
              "Не удалось прочитать файл расстановок (это не обычный файл):\n" + shipped);
-    QCOMPARE(modLoad::State().MapCount, 0);
+    QCOMPARE(modLoad::State().MapCount(), 0);
 
     const QString good = WriteFile(dir.filePath("good.dat"), Utf8Lines(kShipped));
     QVERIFY(!good.isEmpty());
     const modLoad::LoadResult result = modLoad::LoadMaps(good, shipped);
     QCOMPARE(int(result.Status), int(LoadStatus::Loaded));
-    QCOMPARE(modLoad::State().MapCount, 2);
+    QCOMPARE(modLoad::State().MapCount(), 2);
     QVERIFY(result.Player.has_value());
     QCOMPARE(int(result.Player->Status), int(LoadStatus::NotAFile));
     QCOMPARE(modLoad::WarningMessage(result),
@@ -694,10 +684,9 @@ void tst_Layouts::playerLayoutsFollowTheShippedOnes() {
     QCOMPARE(modLoad::ReportLines(result), QStringList());
     const modLoad::Table& table = modLoad::State();
     QCOMPARE(NamesOf(table.Maps), (QStringList{"Первая", "Вторая", "Классика"}));
-    QCOMPARE(table.MapCount, 3);
+    QCOMPARE(table.MapCount(), 3);
     QCOMPARE(table.CurMap, 1);
     QCOMPARE(TextOfGrid(table.Maps[2].Cells), TextOfGrid(GridOf(kCorners)));
-    QCOMPARE(table.Maps[2].FirstLine, 2);
 }
 
 void tst_Layouts::playerFileFaultsAreNamedWithItsPath_data() {
@@ -753,7 +742,7 @@ void tst_Layouts::playerFileFaultsAreNamedWithItsPath() {
     const modLoad::LoadResult result = modLoad::LoadMaps(path, playerPath);
     QCOMPARE(int(result.Status), int(LoadStatus::Loaded));
     QCOMPARE(NamesOf(modLoad::State().Maps), names);
-    QCOMPARE(modLoad::State().MapCount, int(names.size()));
+    QCOMPARE(modLoad::State().MapCount(), int(names.size()));
     QCOMPARE(modLoad::WarningMessage(result),
              QString(warning).replace("SHIPPED", path).replace("OWN", playerPath));
 }
@@ -826,7 +815,7 @@ void tst_Layouts::playerFileNeverStandsInForTheShippedOne() {
     QVERIFY(modLoad::FailureMessage(result).contains("\n" + path));
     QCOMPARE(modLoad::ShippedFailureMessage(result),
              modLoad::FailureMessage(result) + "\n\n" + whatToDo.arg(dir.path()));
-    QCOMPARE(modLoad::State().MapCount, 0);
+    QCOMPARE(modLoad::State().MapCount(), 0);
     QVERIFY(modLoad::State().Maps.empty());
 }
 

@@ -288,11 +288,7 @@ private:
             // A jump into a known dead end is not played: most jumps of a long search are.
             const uint64_t next = RandomPlay::Canonical(Jumped(m_marbles, j));
             if (m_failed.contains(next)) continue;
-            if (!m_board.StartDrag(j.From)) {
-                m_fault = QStringLiteral("no drag from a shown marble at %1").arg(j.From);
-                return false;
-            }
-            const board::Outcome outcome = m_board.DropOnHole(j.To, board::EndRules{});
+            const board::Outcome outcome = m_board.DropOnHole(j.From, j.To, board::EndRules{});
             if (outcome == board::Outcome::PutBack) {
                 m_fault = QStringLiteral("legal jump %1 -> %2 put back").arg(j.From).arg(j.To);
                 return false;

@@ -197,6 +197,7 @@ void tst_frmCard::okStartsTheChosenLayout_data() {
     QTest::addColumn<int>("row");  // -1: nothing selected
     QTest::addColumn<int>("newCurMap");
     QTest::newRow("another layout") << 1 << 2 << 3;
+    QTest::newRow("the first layout") << 3 << 0 << 1;
     QTest::newRow("the current layout again") << 2 << 1 << 2;
     QTest::newRow("nothing selected keeps the layout") << 2 << -1 << 2;
 }

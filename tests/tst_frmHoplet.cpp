@@ -191,13 +191,13 @@ void tst_frmHoplet::captionsFitTheirControls() {
 
 void tst_frmHoplet::newGameShowsLayoutAndCounter() {
     MainWindow m({kTwoToCentre, testing::kFullCross});
-    QCOMPARE(TextOf(m.window->Board()), kTwoToCentre);
+    QCOMPARE(TextOf(m.window->Scene()), kTwoToCentre);
     QCOMPARE(m.window->lblMarblesLeft->text(), QStringLiteral("2"));
     m.window->setWindowTitle(QString());
     m.Jump(Cell(3, 1), Cell(3, 3));  // a win; the announcement runs
     modLoad::State().CurMap = 2;
     QTest::keyClick(m.window, Qt::Key_F2);
-    QCOMPARE(TextOf(m.window->Board()), testing::kFullCross);
+    QCOMPARE(TextOf(m.window->Scene()), testing::kFullCross);
     QCOMPARE(m.window->lblMarblesLeft->text(), QStringLiteral("32"));
     QCOMPARE(m.window->lblMarblesLeft->pos(), QPoint(231, 203) + frmHoplet::kClientOrigin);
     QCOMPARE(m.window->windowTitle(), QStringLiteral("Хоплет"));
@@ -210,13 +210,13 @@ void tst_frmHoplet::validDragMakesTheMove() {
     QTest::mousePress(m.handle(), Qt::LeftButton, {}, from);
     // The drag starts at once: the source hides and the marble follows the pointer.
     QVERIFY(m.window->Dragging());
-    QVERIFY(!m.window->Board().Marble(Cell(3, 1)));
+    QVERIFY(!m.window->Scene().Marble(Cell(3, 1)));
     QVERIFY(QApplication::overrideCursor() != nullptr);
     QTest::mouseMove(m.handle(), MainWindow::CentreOf(Cell(3, 3)));
     QTest::mouseRelease(m.handle(), Qt::LeftButton, {}, MainWindow::CentreOf(Cell(3, 3)));
     QVERIFY(!m.window->Dragging());
     QVERIFY(QApplication::overrideCursor() == nullptr);
-    QCOMPARE(TextOf(m.window->Board()), QStringList({"--111--", "--111--", "1111111", "1001111",
+    QCOMPARE(TextOf(m.window->Scene()), QStringList({"--111--", "--111--", "1111111", "1001111",
                                                      "1111111", "--111--", "--111--"}));
     QCOMPARE(m.window->lblMarblesLeft->text(), QStringLiteral("31"));
     QCOMPARE(m.window->lblMarblesLeft->pos(), QPoint(174 + 7, 194 + 9) + frmHoplet::kClientOrigin);
@@ -244,8 +244,8 @@ void tst_frmHoplet::invalidDropPutsMarbleBack() {
                              "0001000", "--000--", "--000--"};
     MainWindow m({sparse});
     m.Drag(MainWindow::CentreOf(Cell(3, 2)), to);
-    QCOMPARE(TextOf(m.window->Board()), sparse);
-    QCOMPARE(m.window->Board().DragIndex(), 0);
+    QCOMPARE(TextOf(m.window->Scene()), sparse);
+    QCOMPARE(m.window->Scene().DragIndex(), 0);
     QCOMPARE(m.window->lblMarblesLeft->text(), QStringLiteral("4"));
     QVERIFY(!m.window->mnuUndo->isEnabled());
     QVERIFY(m.cues.isEmpty());
@@ -276,16 +276,16 @@ void tst_frmHoplet::dropWhereNobodyHandlesItKeepsCellEmpty() {
     QVERIFY(m.window->hasMouseTracking());
     QVERIFY(!m.window.isNull());       // neither closed...
     QCOMPARE(m.window->pos(), start);  // ...nor moved
-    QVERIFY(!m.window->Board().Marble(cell));
-    QCOMPARE(m.window->Board().DragIndex(), cell);
+    QVERIFY(!m.window->Scene().Marble(cell));
+    QCOMPARE(m.window->Scene().DragIndex(), cell);
     QVERIFY(QApplication::overrideCursor() == nullptr);
     // Passing over a hole or a marble does not bring it back; the background does.
     QTest::mouseMove(m.handle(), MainWindow::CentreOf(Cell(0, 3)));
-    QVERIFY(!m.window->Board().Marble(cell));
+    QVERIFY(!m.window->Scene().Marble(cell));
     QTest::mouseMove(m.handle(), QPoint(118, 250));
-    QVERIFY(m.window->Board().Marble(cell));
-    QCOMPARE(m.window->Board().DragIndex(), 0);
-    QCOMPARE(TextOf(m.window->Board()), testing::kFullCross);
+    QVERIFY(m.window->Scene().Marble(cell));
+    QCOMPARE(m.window->Scene().DragIndex(), 0);
+    QCOMPARE(TextOf(m.window->Scene()), testing::kFullCross);
     QVERIFY(!m.window->hasMouseTracking());
 }
 
@@ -297,7 +297,7 @@ void tst_frmHoplet::onlyLeftButtonDrags() {
         QVERIFY(!m.window->Dragging());
         QTest::mouseRelease(m.handle(), button, {}, at);
     }
-    QCOMPARE(TextOf(m.window->Board()), testing::kFullCross);
+    QCOMPARE(TextOf(m.window->Scene()), testing::kFullCross);
     // Other buttons during a drag are ignored; only the left release drops.
     QTest::mousePress(m.handle(), Qt::LeftButton, {}, at);
     QTest::mouseMove(m.handle(), MainWindow::CentreOf(Cell(3, 3)));
@@ -315,7 +315,7 @@ void tst_frmHoplet::dropOverCounterReachesHoleBeneath() {
     QVERIFY(frmHoplet::CellRect(Cell(3, 2)).contains(counter));
     m.Drag(MainWindow::CentreOf(Cell(3, 4)), counter);  // (3, 4) over (3, 3) into (3, 2)
     QCOMPARE(m.window->Board().MoveNo(), 2);
-    QVERIFY(m.window->Board().Marble(Cell(3, 2)));
+    QVERIFY(m.window->Scene().Marble(Cell(3, 2)));
 }
 
 void tst_frmHoplet::lostGrabAbandonsDrag() {
@@ -333,7 +333,7 @@ void tst_frmHoplet::lostGrabAbandonsDrag() {
     QApplication::sendEvent(m.window, &move);
     QVERIFY(!m.window->Dragging());
     QVERIFY(QApplication::overrideCursor() == nullptr);
-    QCOMPARE(m.window->Board().DragIndex(), Cell(0, 2));
+    QCOMPARE(m.window->Scene().DragIndex(), Cell(0, 2));
 }
 
 void tst_frmHoplet::undoRedoClicks_data() {
@@ -426,7 +426,7 @@ void tst_frmHoplet::winAnnouncesThenStartsAfresh() {
     m.Jump(Cell(3, 1), Cell(3, 3));
     // The board is cleared, the counter stays where the last jumped marble was.
     for (int i = 0; i < board::kCellCount; ++i)
-        QVERIFY(!m.window->Board().Marble(i) && !m.window->Board().Hole(i));
+        QVERIFY(!m.window->Scene().Marble(i) && !m.window->Scene().Hole(i));
     QVERIFY(!m.window->lblWon->isHidden());
     QCOMPARE(m.window->lblMarblesLeft->text(), QStringLiteral("1"));
     QCOMPARE(m.window->lblMarblesLeft->pos(),
@@ -437,8 +437,8 @@ void tst_frmHoplet::winAnnouncesThenStartsAfresh() {
     QVERIFY(m.window->lblWon->isHidden());
     QVERIFY(!m.window->tmrWon->isActive());
     for (int i = 0; i < board::kCellCount; ++i)
-        QCOMPARE(m.window->Board().Hole(i), board::IsPlayable(i));
-    QCOMPARE(TextOf(m.window->Board()), kTwoToCentre);
+        QCOMPARE(m.window->Scene().Hole(i), board::IsPlayable(i));
+    QCOMPARE(TextOf(m.window->Scene()), kTwoToCentre);
     QCOMPARE(m.window->lblMarblesLeft->text(), QStringLiteral("2"));
     QCOMPARE(m.window->lblMarblesLeft->pos(), QPoint(231, 203) + frmHoplet::kClientOrigin);
 }
@@ -453,7 +453,7 @@ void tst_frmHoplet::lossAnnouncedWhenAsked() {
     QCOMPARE(m.cues, QStringList({"Drop.wav", "LOSE.wav"}));
     m.window->tmrLose_Timer();
     QVERIFY(m.window->lblLOSE->isHidden());
-    QCOMPARE(TextOf(m.window->Board()), kTwoOffCentre);
+    QCOMPARE(TextOf(m.window->Scene()), kTwoOffCentre);
     for (QWidget* w : QApplication::topLevelWidgets())
         QVERIFY(!qobject_cast<frmRecord*>(w));  // a loss never reaches the record
 }
