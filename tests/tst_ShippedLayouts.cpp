@@ -203,8 +203,7 @@ double PlayedOdds(board::Board& b, QString& fault) {
     if (legal.empty()) return b.CountMarbles() == 1 && b.Marble(board::kCentre) ? 1.0 : 0.0;
     double sum = 0;
     for (const Jump* j : legal) {
-        if (!b.StartDrag(j->From)) fault = QStringLiteral("no drag from %1").arg(j->From);
-        const board::Outcome outcome = b.DropOnHole(j->To, board::EndRules{});
+        const board::Outcome outcome = b.DropOnHole(j->From, j->To, board::EndRules{});
         if (outcome == board::Outcome::PutBack)
             fault = QStringLiteral("legal jump %1 -> %2 put back").arg(j->From).arg(j->To);
         if (!fault.isEmpty()) return 0;
