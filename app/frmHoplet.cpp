@@ -17,7 +17,6 @@
 #include <QTimer>
 #include <bitset>
 #include <chrono>
-#include <cstdio>
 
 #include "app/MoveHandle.h"
 #include "app/Pictures.h"
@@ -27,9 +26,9 @@
 #include "layouts/frmCard.h"
 #include "layouts/modLoad.h"
 #include "settings/Options.h"
+#include "settings/RecordFailures.h"
 #include "settings/frmOptions.h"
 #include "settings/frmRecord.h"
-#include "widgets/Caption.h"
 #include "widgets/Platform.h"
 
 using board::Outcome;
@@ -65,48 +64,6 @@ QLabel* MakeAnnouncement(QWidget* parent, const QString& text, const QColor& col
     return label;
 }
 
-/// Holds the record for as long as its parent lives.
-class RecordKeeper : public QObject {
-public:
-    RecordKeeper(std::shared_ptr<settings::Record> record, QObject* parent)
-        : QObject(parent), m_record(std::move(record)) {}
-
-private:
-    std::shared_ptr<settings::Record> m_record;
-};
-
-/// Tells the player of every write of the record that did not land: a message window of its
-/// own, which outlives the main window and keeps the run going while it is open, or the
-/// terminal when the run is ending on a signal and no window would be seen.
-void TellFailuresOf(const std::shared_ptr<settings::Record>& record) {
-    const std::weak_ptr<settings::Record> weak = record;
-    QObject::connect(record.get(), &settings::Record::Told, record.get(),
-                     [weak](const settings::WriteOutcome& outcome, settings::Record::Next next) {
-                         const QString text = settings::FailureText(outcome, next);
-                         const std::shared_ptr<settings::Record> alive = weak.lock();
-                         if (endSignals::Ending() || !alive) {
-                             std::fputs(qPrintable(text + u'\n'), stderr);
-                             return;
-                         }
-                         auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Хоплет"),
-                                                     text, QMessageBox::Ok);
-                         box->setObjectName(QStringLiteral("RecordNotSaved"));
-                         box->setAttribute(Qt::WA_DeleteOnClose);
-                         // Paths come from the system: never read as markup.
-                         box->setTextFormat(Qt::PlainText);
-                         // A fixed window: on Wayland it gets a caption with no maximise.
-                         caption::AddWhereMissing(box);
-                         // The record lives while the player is told of it, so that the write
-                         // waiting for another writer is still tried, and its last try comes when
-                         // the box closes.
-                         new RecordKeeper(alive, box);
-                         if (next == settings::Record::Next::StillTrying)
-                             QObject::connect(alive.get(), &settings::Record::Landed, box,
-                                              &QWidget::close);
-                         box->show();
-                     });
-}
-
 }  // namespace
 
 frmHoplet::frmHoplet(Services services)
@@ -131,7 +88,7 @@ frmHoplet::frmHoplet(Services services)
     setFocus();
 
     m_record = std::make_shared<settings::Record>(m_services.Store);
-    TellFailuresOf(m_record);
+    settings::TellFailuresOf(m_record, {this, pictures::MarbleIcon, endSignals::Ending});
     m_record->Read();
     settings::SetDefaultFlags();
     NewGame();

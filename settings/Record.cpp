@@ -5,13 +5,30 @@
 #include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <vector>
 
 namespace settings {
 
 namespace {
+
 constexpr int32_t kMaxSixtieths = std::numeric_limits<int32_t>::max();
+
+/// The records of the run. Qt's X11 plugin ends the run with exit() from inside the event loop
+/// when the display goes: no window unloads and no destructor of theirs runs, only handlers
+/// registered with the C library, so this list is how such a handler finds the pair.
+std::vector<Record*>& Alive() {
+    static std::vector<Record*> alive;
+    return alive;
+}
+
+void StoreAtExit() {
+    for (Record* record : std::vector<Record*>(Alive())) record->AtExit();
+}
+
 }  // namespace
 
 QString DefaultRecName() {
@@ -85,9 +102,15 @@ Record::Record(std::shared_ptr<SettingsStore> store, int retryMs)
     // The last chance of a write still due: the program ends.
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &Record::AtQuit);
+    // Handlers run in the reverse order of their registration: the list and QSettings' own
+    // tables, made first, outlive the handler.
+    Alive().push_back(this);
+    static const bool kHooked = (PrepareForWritesAtExit(), std::atexit(StoreAtExit) == 0);
+    (void)kHooked;
 }
 
 Record::~Record() {
+    std::erase(Alive(), this);
     // The last owner let go: the game has ended.
     AtQuit();
 }
@@ -148,8 +171,24 @@ WriteOutcome Record::Save() {
             m_toldBusy = false;
             Q_EMIT Told(outcome, m_unloaded ? Next::RetryWhenClosed : Next::RetryAtExit);
             break;
+        case WriteOutcome::Kind::Refused:
+            // No try will mend it: told once, and only when this run has something to lose.
+            m_pending = false;
+            if (!m_toldRefused && ours != RecordOf(m_seen)) {
+                m_toldRefused = true;
+                Q_EMIT Told(outcome, Next::KeptInMemory);
+            }
+            break;
     }
     return outcome;
+}
+
+void Record::AtExit() {
+    if (!m_unloaded) {
+        m_unloaded = true;
+        m_pending = true;
+    }
+    AtQuit();
 }
 
 void Record::AtQuit() {
@@ -159,7 +198,8 @@ void Record::AtQuit() {
     const WriteOutcome outcome = Save();
     m_retry->stop();
     m_pending = false;
-    if (!outcome.Done()) std::fputs(qPrintable(FailureText(outcome, Next::Lost) + u'\n'), stderr);
+    if (!outcome.Done() && outcome.Result != WriteOutcome::Kind::Refused)
+        std::fputs(qPrintable(FailureText(outcome, Next::Lost) + u'\n'), stderr);
 }
 
 QString FailureText(const WriteOutcome& outcome, Record::Next next) {
@@ -177,8 +217,14 @@ QString FailureText(const WriteOutcome& outcome, Record::Next next) {
                 "\nИгра пробует снова, пока открыто это сообщение, и закроет его, когда рекорд "
                 "будет сохранён.");
             break;
+        case Record::Next::KeptInMemory:
+            text += QStringLiteral(
+                "\nИгра не читает и не заменяет такой файл; рекорд остаётся в её памяти до "
+                "выхода.");
+            break;
         case Record::Next::Lost:
-            text += QStringLiteral("\nРекорд потерян.");
+            // One line on the terminal.
+            text += QStringLiteral(" Рекорд потерян.");
             break;
     }
     return text;

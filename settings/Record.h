@@ -64,7 +64,9 @@ bool ShouldStore(const StoredPair& stored, const StoredPair& seen, const StoredR
 ///
 /// A write that fails is told at once (`Told`), and the pair stays here to be tried again at the
 /// main window's unload and once more when the program ends. A write held off by another writer
-/// is tried again on a timer until it lands; the timer runs only while such a write waits.
+/// is tried again on a timer until it lands; the timer runs only while such a write waits. A file
+/// too large to read is told once, when this run has a record to lose, and never written. A run
+/// that ends through exit() without the unload (a lost display) still stores the pair.
 class Record : public QObject {
     Q_OBJECT
 
@@ -93,12 +95,16 @@ public:
     WriteOutcome Save();
     /// A write is due that has not landed.
     bool Pending() const { return m_pending; }
+    /// The run ends without the main window's unload: the pair is stored as the unload would
+    /// store it, and a write that cannot land is told in one line on the terminal.
+    void AtExit();
 
     /// What comes after a write that did not land.
     enum class Next {
         RetryAtExit,      ///< the pair waits in memory for the unload's write
         RetryWhenClosed,  ///< after the unload: one more try when the last owner lets go
         StillTrying,      ///< held off by another writer: tried again until it lands (`Landed`)
+        KeptInMemory,     ///< the file is never written: the record lasts until the game ends
         Lost,             ///< the last try has failed
     };
 
@@ -119,6 +125,7 @@ private:
     bool m_pending = false;
     bool m_unloaded = false;
     bool m_toldBusy = false;
+    bool m_toldRefused = false;
 };
 
 /// The text that tells the player a write failed.

@@ -1,16 +1,18 @@
 // The settings file in QSettings' format, read and written by QSettings alone. Around it only what
-// QSettings lacks: no open that can block, a lock of our own, private copies QSettings has never
-// seen (so nothing comes from its cache), a verified result, and one rename onto the file.
+// QSettings lacks: no open that can block and no file too large to hold, a lock that dies with
+// its writer, reading from memory (so nothing comes from QSettings' cache), a verified result
+// that keeps the file's owner and mode, and one rename onto the file.
 #include "settings/SettingsStore.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSettings>
 #include <atomic>
 #include <cerrno>
@@ -19,28 +21,64 @@ namespace settings {
 
 namespace {
 
-/// How long a write waits for another writer: a moment, so that the interface never stalls.
-constexpr int kLockTryMs = 20;
-/// An empty lock file older than this has no writer behind it: creating and filling one takes
-/// microseconds. QLockFile itself breaks such a file only after half a minute.
-constexpr qint64 kEmptyLockStaleMs = 1000;
 /// How many links a path may pass through before it counts as a loop.
 constexpr int kMostLinks = 40;
-/// Between the file's name and the rest of a private copy's: a name nobody else gives a file
-/// beside the settings, so that leftovers of a killed writer can be told apart.
+/// Between the file's name and the rest of a write's copy: a name nobody else gives a file
+/// beside the settings, so that what a killed writer left can be told apart.
 constexpr char kCopyMark[] = ".hoplet-copy-";
 /// The mode of a settings file this program creates: the player's own.
 constexpr mode_t kNewFileMode = S_IRUSR | S_IWUSR;
 
-/// Copies made by this process, for names no QSettings in it has seen.
+/// Copies and readings made by this process: each gets a name or a time no QSettings in it has
+/// seen, so that its per-process cache never answers.
 std::atomic<unsigned> g_copies{0};
+std::atomic<time_t> g_readings{0};
 
-QString SystemReason(int error) {
-    return qt_error_string(error);
+QString NotAFile() {
+    return QStringLiteral("это не обычный файл");
+}
+
+/// What a failed system call means, in the interface's own words.
+QString Reason(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+            return QStringLiteral("на диске нет места");
+        case EACCES:
+        case EPERM:
+            return QStringLiteral("нет прав доступа");
+        case EROFS:
+            return QStringLiteral("файловая система только для чтения");
+        case EBUSY:
+        case ETXTBSY:
+            return QStringLiteral("файл занят");
+        case ELOOP:
+            return QStringLiteral("ссылки на файл ведут по кругу");
+        case ENOTDIR:
+            return QStringLiteral("путь к файлу проходит не через папку");
+        case ENAMETOOLONG:
+            return QStringLiteral("путь к файлу слишком длинный");
+        case EIO:
+            return QStringLiteral("ошибка ввода-вывода на диске");
+        default:
+            return QStringLiteral("системная ошибка № %1").arg(error);
+    }
 }
 
 struct Failure {
+    WriteOutcome::Kind Kind = WriteOutcome::Kind::Failed;
     QString Reason;
+};
+
+/// Closes a descriptor when it goes out of scope; a lock taken on it goes with it.
+struct Descriptor {
+    explicit Descriptor(int fd) : Fd(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (Fd >= 0) close(Fd);
+    }
+    int Fd;
 };
 
 /// The file a path names in the end: a link is followed to its target, also a target that does
@@ -50,7 +88,7 @@ std::optional<QString> Resolve(const QString& path, Failure& failure) {
     QString p = QFileInfo(path).absoluteFilePath();
     for (int hops = 0; QFileInfo(p).isSymLink(); ++hops) {
         if (hops == kMostLinks) {
-            failure.Reason = QStringLiteral("ссылки на файл ведут по кругу");
+            failure.Reason = Reason(ELOOP);
             return std::nullopt;
         }
         p = QFileInfo(p).symLinkTarget();
@@ -60,160 +98,115 @@ std::optional<QString> Resolve(const QString& path, Failure& failure) {
     return folder.isEmpty() ? p : folder + u'/' + file.fileName();
 }
 
-enum class Kind { Absent, Regular, Other, Unknown };
-
-Kind KindOf(const QByteArray& path, struct stat& st, int& error) {
-    if (stat(path.constData(), &st) != 0) {
-        error = errno;
-        return errno == ENOENT ? Kind::Absent : Kind::Unknown;
+bool WriteAll(int fd, const QByteArray& bytes) {
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n =
+            write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += n;
     }
-    return S_ISREG(st.st_mode) ? Kind::Regular : Kind::Other;
+    return true;
 }
 
-QString NotAFile() {
-    return QStringLiteral("это не обычный файл");
+/// Reads an open regular file whole, `limit` bytes at most; false on an error or past the limit.
+bool ReadAll(int fd, int64_t limit, QByteArray& bytes, int& error) {
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = errno;
+            return false;
+        }
+        if (got == 0) return true;
+        bytes.append(buffer, got);
+        if (bytes.size() > limit) {
+            error = EFBIG;
+            return false;
+        }
+    }
 }
 
-/// What lies at `path`, when it is something the store may use: nothing yet, or a regular file.
-/// Anything else (a pipe, a device, a folder, a path that cannot be looked at) gives nothing, with
-/// the reason.
-std::optional<Kind> Usable(const QByteArray& path, struct stat& st, Failure& failure) {
-    int error = 0;
-    const Kind kind = KindOf(path, st, error);
-    if (kind == Kind::Other) {
+QString TooLarge(int64_t size) {
+    return QStringLiteral("файл занимает %1 байт, а игра читает файлы не больше %2 байт")
+        .arg(size)
+        .arg(kLargestFile);
+}
+
+/// The settings file as it lies now.
+struct Contents {
+    bool Exists = false;
+    QByteArray Bytes;
+    mode_t Mode = kNewFileMode;
+    uid_t Owner = 0;
+    gid_t Group = 0;
+};
+
+/// Reads the file at `path`: nothing there, or a regular file within the size limit. It is
+/// opened without blocking and looked at once open, so that a pipe or a device put there never
+/// stalls the game, and its size is known before a byte is read.
+std::optional<Contents> ReadFile(const QByteArray& path, Failure& failure) {
+    Contents contents;
+    const Descriptor in{open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    if (in.Fd < 0) {
+        if (errno == ENOENT) return contents;
+        failure.Reason = QStringLiteral("файл не прочитать: ") + Reason(errno);
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (fstat(in.Fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         failure.Reason = NotAFile();
         return std::nullopt;
     }
-    if (kind == Kind::Unknown) {
-        failure.Reason = SystemReason(error);
+    int error = 0;
+    if (st.st_size > kLargestFile || !ReadAll(in.Fd, kLargestFile, contents.Bytes, error)) {
+        if (st.st_size > kLargestFile || error == EFBIG) {
+            failure.Kind = WriteOutcome::Kind::Refused;
+            failure.Reason = TooLarge(std::max<int64_t>(st.st_size, kLargestFile + 1));
+        } else {
+            failure.Reason = QStringLiteral("файл не прочитать: ") + Reason(error);
+        }
         return std::nullopt;
     }
-    return kind;
+    contents.Exists = true;
+    contents.Mode = st.st_mode & 07777;
+    contents.Owner = st.st_uid;
+    contents.Group = st.st_gid;
+    return contents;
 }
 
-/// A path beside `base` (or in the folder `base` names with a trailing '/') that no QSettings of
-/// this process has seen: the process and a count of its own are part of the name.
-QByteArray CopyTemplate(const QString& base) {
-    return QFile::encodeName(base) + kCopyMark + QByteArray::number(getpid()) + '-' +
-           QByteArray::number(g_copies.fetch_add(1)) + "-XXXXXX";
-}
-
-/// Copies the regular file at `from` (absent: an empty copy) to a new private file made from
-/// `pattern`; its path, or nothing with the reason. The source is checked before it is opened
-/// and opened without blocking, so that a pipe or a device put there never stalls the game.
-std::optional<QByteArray> PrivateCopy(const QByteArray& from, QByteArray pattern, mode_t* mode,
-                                      Failure& failure) {
-    struct stat st {};
-    const std::optional<Kind> kind = Usable(from, st, failure);
-    if (!kind) return std::nullopt;
-    int in = -1;
-    if (*kind == Kind::Regular) {
-        in = open(from.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (in < 0) {
-            failure.Reason = QStringLiteral("файл не читается: ") + SystemReason(errno);
-            return std::nullopt;
-        }
-        // Replaced between the look and the open: still no reading of anything but a file.
-        if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-            close(in);
-            failure.Reason = NotAFile();
-            return std::nullopt;
-        }
-        if (mode) *mode = st.st_mode & 07777;
-    }
-    const int out = mkostemp(pattern.data(), O_CLOEXEC);
-    if (out < 0) {
-        const int saved = errno;
-        if (in >= 0) close(in);
-        failure.Reason = QStringLiteral("в папке нельзя создать файл: ") + SystemReason(saved);
-        return std::nullopt;
-    }
-    bool ok = true;
-    int saved = 0;
-    char buffer[64 * 1024];
-    while (in >= 0) {
-        const ssize_t got = read(in, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            ok = got == 0;
-            saved = errno;
-            break;
-        }
-        for (ssize_t done = 0; ok && done < got;) {
-            const ssize_t n = write(out, buffer + done, static_cast<size_t>(got - done));
-            if (n < 0 && errno == EINTR) continue;
-            ok = n > 0;
-            saved = errno;
-            done += n;
-        }
-        if (!ok) break;
-    }
-    if (in >= 0) close(in);
-    if (close(out) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    if (!ok) {
-        unlink(pattern.constData());
-        failure.Reason = QStringLiteral("файл не скопировать: ") + SystemReason(saved);
-        return std::nullopt;
-    }
-    return pattern;
-}
-
-/// Removes a private copy and what QSettings may have left beside it.
-void DropCopy(const QByteArray& copy) {
-    if (copy.isEmpty()) return;
-    unlink(copy.constData());
-    unlink((copy + ".lock").constData());
+/// QSettings' reading of `bytes`, handed to `read`. The bytes lie in a memory file of a time of
+/// its own: QSettings keeps what it read of a path for the process and trusts it while the size
+/// and the time match, so a path it has seen could answer with an older file.
+void Parse(const QByteArray& bytes, const std::function<void(QSettings&)>& read) {
+    const Descriptor memory{memfd_create("Hoplet.conf", MFD_CLOEXEC)};
+    if (memory.Fd < 0 || !WriteAll(memory.Fd, bytes)) return;
+    const timespec times[2] = {{0, UTIME_OMIT}, {++g_readings, 0}};
+    futimens(memory.Fd, times);
+    QSettings settings(QStringLiteral("/proc/self/fd/%1").arg(memory.Fd), QSettings::IniFormat);
+    read(settings);
 }
 
 /// The section's keys that hold plain strings: typed values (lists, variants) are no name and
 /// no time.
-StoredValues StringsOf(QSettings& settings, const QString& section) {
+StoredValues StringsOf(const QByteArray& bytes, const QString& section) {
     StoredValues values;
-    settings.beginGroup(section);
-    for (const QString& key : settings.childKeys()) {
-        const QVariant value = settings.value(key);
-        if (value.typeId() == QMetaType::QString) values.insert(key, value.toString());
-    }
-    settings.endGroup();
+    if (bytes.isEmpty()) return values;
+    Parse(bytes, [&](QSettings& settings) {
+        settings.beginGroup(section);
+        for (const QString& key : settings.childKeys()) {
+            const QVariant value = settings.value(key);
+            if (value.typeId() == QMetaType::QString) values.insert(key, value.toString());
+        }
+        settings.endGroup();
+    });
     return values;
 }
 
-/// QSettings' reading of the file at `path`, through a private copy in the temporary folder, or
-/// beside the file where the temporary folder takes none.
-StoredValues ReadCopy(const QByteArray& path, const QString& section) {
-    Failure failure;
-    std::optional<QByteArray> copy = PrivateCopy(
-        path, CopyTemplate(QDir::tempPath() + QStringLiteral("/hoplet")), nullptr, failure);
-    if (!copy) copy = PrivateCopy(path, CopyTemplate(QFile::decodeName(path)), nullptr, failure);
-    if (!copy) return {};
-    StoredValues values;
-    {
-        QSettings settings(QFile::decodeName(*copy), QSettings::IniFormat);
-        values = StringsOf(settings, section);
-    }
-    DropCopy(*copy);
-    return values;
-}
-
-/// Takes our lock with no more than a moment's wait. An empty lock file a second old (its
-/// writer killed between creating and filling it) is broken here.
-QLockFile::LockError TakeLock(QLockFile& lock, const QString& lockPath) {
-    if (lock.tryLock(kLockTryMs)) return QLockFile::NoError;
-    if (lock.error() != QLockFile::LockFailedError) return lock.error();
-    const QFileInfo info(lockPath);
-    if (info.exists() && info.size() == 0 &&
-        info.lastModified().msecsTo(QDateTime::currentDateTime()) > kEmptyLockStaleMs) {
-        QFile::remove(lockPath);
-        if (lock.tryLock(kLockTryMs)) return QLockFile::NoError;
-    }
-    return lock.error() == QLockFile::NoError ? QLockFile::LockFailedError : lock.error();
-}
-
-/// A writer killed between making its copies and renaming them leaves them behind. Under the
-/// lock nobody else is making any, so every copy there is such a leftover.
+/// A writer killed between making its copy and renaming it leaves it behind, with what
+/// QSettings made beside it. Under the lock nobody else is writing, so every such file is a
+/// leftover.
 void DropLeftCopies(const QString& target) {
     const QFileInfo file(target);
     QDir folder = file.dir();
@@ -222,19 +215,80 @@ void DropLeftCopies(const QString& target) {
         folder.remove(name);
 }
 
-/// Brings a file's bytes to the disk and gives it its mode, by name: QSettings replaced the file
-/// it was handed by a new one.
-bool Settle(const QByteArray& path, mode_t mode, Failure& failure) {
-    const int fd = open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        failure.Reason = SystemReason(errno);
-        return false;
+/// Whether the folder's filesystem lacks the room a file of about `size` bytes needs: a write
+/// cut short by a full disk is caught by its proof, which cannot say why.
+bool NoRoomFor(int folder, qsizetype size) {
+    struct statvfs fs {};
+    constexpr qsizetype kSlack = 64 * 1024;
+    return fstatvfs(folder, &fs) == 0 &&
+           static_cast<qsizetype>(fs.f_bavail * fs.f_frsize) < size + kSlack;
+}
+
+/// The write under the lock: a copy of the file's bytes beside it, which QSettings reads, sets
+/// the values in and writes; the copy read back must hold the values and end with a whole line
+/// (QSettings ends every line, so a file cut short ends mid-line nearly always); then it takes
+/// the old file's mode and owner and is renamed onto the file. On false the file is as it was.
+bool Replace(const QByteArray& path, const Contents& old, const QString& section,
+             const StoredValues& wanted, int folder, Failure& failure) {
+    QByteArray copy = path + kCopyMark + QByteArray::number(getpid()) + '-' +
+                      QByteArray::number(g_copies.fetch_add(1)) + "-XXXXXX";
+    {
+        const Descriptor out{mkostemp(copy.data(), O_CLOEXEC)};
+        if (out.Fd < 0) {
+            failure.Reason = QStringLiteral("в папке не создать файл: ") + Reason(errno);
+            return false;
+        }
+        if (!WriteAll(out.Fd, old.Bytes)) {
+            failure.Reason = QStringLiteral("файл не записать: ") + Reason(errno);
+            unlink(copy.constData());
+            return false;
+        }
     }
-    const bool ok = fchmod(fd, mode) == 0 && fsync(fd) == 0;
-    const int saved = errno;
-    close(fd);
-    if (!ok) failure.Reason = QStringLiteral("файл не записать на диск: ") + SystemReason(saved);
-    return ok;
+    const auto fail = [&](const QString& reason) {
+        failure.Reason = reason;
+        unlink(copy.constData());
+        return false;
+    };
+    {
+        QSettings settings(QFile::decodeName(copy), QSettings::IniFormat);
+        settings.beginGroup(section);
+        for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+            settings.setValue(it.key(), it.value());
+        settings.endGroup();
+        // Its status proves nothing: on a full disk it says NoError over a cut-short file.
+        settings.sync();
+    }
+    // QSettings replaced the copy by a new file: that one is read back and renamed.
+    const Descriptor written{open(copy.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    struct stat st {};
+    QByteArray bytes;
+    int error = 0;
+    if (written.Fd < 0 || fstat(written.Fd, &st) != 0)
+        return fail(QStringLiteral("файл не записать: ") + Reason(errno));
+    if (!ReadAll(written.Fd, kLargestFile, bytes, error)) {
+        return fail(error == EFBIG ? QStringLiteral("с этим именем файл стал бы больше, чем игра "
+                                                    "читает (%1 байт)")
+                                         .arg(kLargestFile)
+                                   : QStringLiteral("файл не записать: ") + Reason(error));
+    }
+    const StoredValues landed = StringsOf(bytes, section);
+    bool whole = bytes.endsWith('\n');
+    for (auto it = wanted.cbegin(); whole && it != wanted.cend(); ++it)
+        whole = landed.contains(it.key()) && landed.value(it.key()) == it.value();
+    if (!whole) {
+        return fail(NoRoomFor(folder, bytes.size())
+                        ? Reason(ENOSPC)
+                        : QStringLiteral("записанное читается иначе, чем записано"));
+    }
+    if (fchmod(written.Fd, old.Mode) != 0)
+        return fail(QStringLiteral("файл не записать: ") + Reason(errno));
+    // A run as root on the player's file leaves it the player's.
+    if (old.Exists && (st.st_uid != old.Owner || st.st_gid != old.Group) &&
+        fchown(written.Fd, old.Owner, old.Group) != 0)
+        return fail(QStringLiteral("файл принадлежит другому пользователю"));
+    if (rename(copy.constData(), path.constData()) != 0)
+        return fail(QStringLiteral("файл не заменить: ") + Reason(errno));
+    return true;
 }
 
 class FileStore final : public SettingsStore {
@@ -244,7 +298,9 @@ public:
     StoredValues Read() override {
         Failure failure;
         const std::optional<QString> target = Resolve(m_path, failure);
-        return target ? ReadCopy(QFile::encodeName(*target), m_section) : StoredValues();
+        const std::optional<Contents> contents =
+            target ? ReadFile(QFile::encodeName(*target), failure) : std::nullopt;
+        return contents ? StringsOf(contents->Bytes, m_section) : StoredValues();
     }
 
     WriteOutcome Update(const Change& change) override {
@@ -252,129 +308,72 @@ public:
         outcome.File = m_path;
         Failure failure;
         const auto failed = [&] {
-            outcome.Result = WriteOutcome::Kind::Failed;
+            outcome.Result = failure.Kind;
             outcome.Reason = failure.Reason;
             return outcome;
         };
-        const std::optional<QString> resolved = Resolve(m_path, failure);
-        if (!resolved) return failed();
-        const QString& target = *resolved;
-        const QByteArray path = QFile::encodeName(target);
-        struct stat st {};
-        const std::optional<Kind> kind = Usable(path, st, failure);
-        if (!kind) return failed();
-        // A first look without the lock: most closes have nothing to store.
-        if (!change(*kind == Kind::Regular ? ReadCopy(path, m_section) : StoredValues()))
-            return outcome;
-        // The player's own protection stands, also for root, whom the system lets write.
-        if (*kind == Kind::Regular &&
-            (access(path.constData(), W_OK) != 0 || (st.st_mode & 0222) == 0)) {
-            failure.Reason = QStringLiteral("файл только для чтения");
-            return failed();
-        }
-        const QString folder = QFileInfo(target).path();
-        if (!QDir().mkpath(folder)) {
-            failure.Reason = QStringLiteral("папку «%1» не создать").arg(folder);
-            return failed();
-        }
-        // Held from the fresh read to the rename, so another writer cannot write in between.
-        const QString lockPath = LockPathFor(target);
-        QLockFile lock(lockPath);
-        switch (TakeLock(lock, lockPath)) {
-            case QLockFile::NoError:
-                break;
-            case QLockFile::LockFailedError:
-                outcome.Result = WriteOutcome::Kind::Busy;
-                outcome.Reason = QStringLiteral("файл занят другой копией игры или программой");
-                return outcome;
-            default:
-                failure.Reason = QStringLiteral("в папке нельзя создать файл блокировки");
+        const std::optional<QString> target = Resolve(m_path, failure);
+        if (!target) return failed();
+        const QByteArray path = QFile::encodeName(*target);
+        const QString folder = QFileInfo(*target).path();
+        // The lock is the folder's: it stays when the file is renamed over, it opens read-only,
+        // and the kernel lets it go when its holder dies, whatever the folder holds.
+        Descriptor lock{
+            open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        if (lock.Fd < 0 && errno == ENOENT) {
+            if (!change(StoredValues())) return outcome;
+            if (!QDir().mkpath(folder)) {
+                failure.Reason =
+                    QStringLiteral("папку «%1» не создать: %2").arg(folder, Reason(errno));
                 return failed();
+            }
+            lock.Fd =
+                open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         }
-        DropLeftCopies(target);
-        QByteArray written, proof;
-        const bool stored = Replace(path, change, written, proof, failure, outcome);
-        DropCopy(written);
-        DropCopy(proof);
-        if (stored) return outcome;
-        return failed();
+        if (lock.Fd < 0) {
+            failure.Reason = QStringLiteral("папку «%1» не открыть: %2").arg(folder, Reason(errno));
+            return failed();
+        }
+        // A filesystem that offers no such lock still takes the write.
+        if (flock(lock.Fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            outcome.Result = WriteOutcome::Kind::Busy;
+            outcome.Reason = QStringLiteral("файл занят другой копией игры");
+            return outcome;
+        }
+        DropLeftCopies(*target);
+        const std::optional<Contents> old = ReadFile(path, failure);
+        if (!old) return failed();
+        const std::optional<StoredValues> wanted = change(StringsOf(old->Bytes, m_section));
+        if (!wanted) return outcome;
+        // The player's own protection stands, also for root, whom the system lets write.
+        if (old->Exists) {
+            const bool writable = access(path.constData(), W_OK) == 0;
+            const int why = errno;
+            if (!writable || (old->Mode & 0222) == 0) {
+                failure.Reason = !writable && why == EROFS
+                                     ? Reason(EROFS)
+                                     : QStringLiteral("файл только для чтения");
+                return failed();
+            }
+        }
+        if (!Replace(path, *old, m_section, *wanted, lock.Fd, failure)) return failed();
+        return outcome;
     }
 
 private:
-    /// The write under the lock: QSettings reads a private copy beside the file, sets the values
-    /// and writes it; a fresh QSettings reads a second copy of that; only then the first copy is
-    /// renamed onto the file. On false the file is as it was.
-    bool Replace(const QByteArray& path, const Change& change, QByteArray& written,
-                 QByteArray& proof, Failure& failure, WriteOutcome& outcome) const {
-        mode_t mode = kNewFileMode;
-        const std::optional<QByteArray> copy =
-            PrivateCopy(path, CopyTemplate(QFile::decodeName(path)), &mode, failure);
-        if (!copy) return false;
-        written = *copy;
-        std::optional<StoredValues> wanted;
-        {
-            QSettings settings(QFile::decodeName(written), QSettings::IniFormat);
-            // The copy is ours alone, and the rename below is the one replacement: QSettings
-            // may write it in place, which costs no further file on a full disk.
-            settings.setAtomicSyncRequired(false);
-            wanted = change(StringsOf(settings, m_section));
-            if (!wanted) return true;
-            settings.beginGroup(m_section);
-            for (auto it = wanted->cbegin(); it != wanted->cend(); ++it)
-                settings.setValue(it.key(), it.value());
-            settings.endGroup();
-            settings.sync();
-            // A format error of the old text is reported here too; only the proof below tells
-            // whether the new text landed.
-            if (settings.status() == QSettings::AccessError) {
-                failure.Reason = QStringLiteral("QSettings не смог записать файл");
-                return false;
-            }
-        }
-        const std::optional<QByteArray> second =
-            PrivateCopy(written, CopyTemplate(QFile::decodeName(path)), nullptr, failure);
-        if (!second) return false;
-        proof = *second;
-        {
-            QSettings settings(QFile::decodeName(proof), QSettings::IniFormat);
-            const StoredValues back = StringsOf(settings, m_section);
-            bool whole = settings.status() == QSettings::NoError;
-            for (auto it = wanted->cbegin(); whole && it != wanted->cend(); ++it)
-                whole = back.value(it.key()) == it.value() && back.contains(it.key());
-            if (!whole) {
-                failure.Reason =
-                    QStringLiteral("записанное читается не так, как записано (диск переполнен?)");
-                return false;
-            }
-        }
-        if (!Settle(written, mode, failure)) return false;
-        if (rename(written.constData(), path.constData()) != 0) {
-            failure.Reason = QStringLiteral("файл не заменить: ") + SystemReason(errno);
-            return false;
-        }
-        // The rename itself reaches the disk with the folder.
-        const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(path)).path());
-        if (const int dir = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            dir >= 0) {
-            fsync(dir);
-            close(dir);
-        }
-        outcome.Result = WriteOutcome::Kind::Done;
-        return true;
-    }
-
     QString m_path;
     QString m_section;
 };
 
 }  // namespace
 
-QString LockPathFor(const QString& target) {
-    return target + QStringLiteral(".hoplet-lock");
-}
-
 std::shared_ptr<SettingsStore> MakeFileStore(const QString& path, const QString& section) {
     return std::make_shared<FileStore>(path, section);
+}
+
+void PrepareForWritesAtExit() {
+    // An empty name: QSettings makes its tables, reads nothing and writes nothing.
+    const QSettings settings{QString(), QSettings::IniFormat};
 }
 
 }  // namespace settings

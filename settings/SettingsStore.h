@@ -1,9 +1,10 @@
 // The per-user settings store: a small seam, and the real store, a file in QSettings' own format
-// that QSettings reads and writes, under a lock, a verified private copy and one rename of ours.
+// that QSettings reads and writes, under a kernel lock, with one verified rename of ours.
 #pragma once
 
 #include <QMap>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,16 +14,22 @@ namespace settings {
 /// The keys of one section that are present and read as plain strings, with their values.
 using StoredValues = QMap<QString, QString>;
 
+/// The largest settings file the store reads. QSettings holds a whole file in memory and
+/// rewrites all of it at a write; below this a write stays within a frame or two, and it is
+/// thousands of times any settings file the game writes.
+inline constexpr int64_t kLargestFile = 1024 * 1024;
+
 /// How a write went.
 struct WriteOutcome {
     enum class Kind {
-        Done,    ///< stored and verified, or nothing was to be stored
-        Busy,    ///< another writer holds the file at the moment: try again later
-        Failed,  ///< the file cannot take the values; the store holds what it held
+        Done,     ///< stored and verified, or nothing was to be stored
+        Busy,     ///< another writer holds the file at the moment: try again later
+        Failed,   ///< the file cannot take the values; the store holds what it held
+        Refused,  ///< the file is too large to read: it is never read or replaced
     };
     Kind Result = Kind::Done;
     QString File;    ///< the file written, as the player knows it
-    QString Reason;  ///< why it failed, for the player
+    QString Reason;  ///< why it did not land, for the player, in the interface's language
     bool Done() const { return Result == Kind::Done; }
 };
 
@@ -36,17 +43,17 @@ public:
     /// written since the last look. A file that cannot be read gives nothing.
     virtual StoredValues Read() = 0;
     /// Reads afresh with other writers held off, asks `change`, and sets what it answers in one
-    /// replacement of the store (other keys kept). Never throws, never waits more than a
-    /// moment; on anything but Done the store is as it was.
+    /// replacement of the store (other keys kept). Never throws, never waits; on anything but
+    /// Done the store is as it was.
     virtual WriteOutcome Update(const Change& change) = 0;
 };
 
-/// The store kept in the file at `path`, section `section`. The file is read and written only
-/// by QSettings, and only in private copies; a link is written through to its target.
+/// The store kept in the file at `path`, section `section`. A link is written through to its
+/// target; writers of one folder hold each other off by a lock on the folder itself.
 std::shared_ptr<SettingsStore> MakeFileStore(const QString& path, const QString& section);
 
-/// The lock every writer of the settings file at `target` (a link resolved) takes: a name of our
-/// own, as QSettings takes "<file>.lock" itself while it writes.
-QString LockPathFor(const QString& target);
+/// Makes QSettings' process-wide tables now. exit() destroys them in the reverse order of their
+/// making, so a handler registered after this call may still read and write settings.
+void PrepareForWritesAtExit();
 
 }  // namespace settings

@@ -1,6 +1,7 @@
 // The best-time record: reading "MinTime", timing, the rules that decide what is stored, and the
 // store on disk: one verified replacement per write, the better record across copies of the game,
-// files QSettings reads its own way, a full disk, a held lock and a folder the user cannot write.
+// files QSettings reads its own way, a file too large to read, a full or read-only disk, locks left
+// behind, a root run on the player's file and a folder the user cannot write.
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -18,6 +20,7 @@
 #include <QThread>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 
@@ -34,6 +37,7 @@ constexpr char kPrintMode[] = "--print-record";
 constexpr char kReadOnlyMode[] = "--write-read-only";
 constexpr char kFullDiskMode[] = "--full-disk";
 constexpr char kWriteForeverMode[] = "--write-forever";
+constexpr char kPlayerWritesMode[] = "--player-writes";
 constexpr int kNobody = 65534;
 // Markers of the "meanwhile" column: what another copy or program did between read and write.
 const QByteArray kUntouched("<untouched>");
@@ -62,6 +66,11 @@ StoredRecord PairOf(const Record& record) {
 WriteOutcome Play(Record& record, int32_t t, const QString& name) {
     record.NewBest(t);
     return name != record.RecName() ? record.NameConfirmed(name) : record.Unload();
+}
+
+/// A reason told to the player is in the interface's language: no system text in English.
+bool InRussian(const QString& reason) {
+    return !reason.isEmpty() && !reason.contains(QRegularExpression(QStringLiteral("[A-Za-z]")));
 }
 
 /// QSettings' own reading of a file, from a copy at a path this process has never used, so that
@@ -108,7 +117,19 @@ int WriteReadOnly() {
         std::fprintf(stderr, "the write claims success\n");
         return 3;
     }
+    if (!InRussian(outcome.Reason)) {
+        std::fprintf(stderr, "the reason is not told in Russian\n");
+        return 4;
+    }
     return 0;
+}
+
+/// Run as the player: a record is stored over whatever the settings folder holds; prints the
+/// reason when it is not.
+int PlayerWrites() {
+    const WriteOutcome outcome = Play(*Fresh(), 99, QStringLiteral("Игрок"));
+    std::printf("%s\n", qPrintable(outcome.Reason));
+    return outcome.Done() ? 0 : 3;
 }
 
 QByteArray FileBytes(const QString& path) {
@@ -138,9 +159,14 @@ int FullDisk(const char* folder) {
     if (!filler.resize(filler.size() - 8 * 4096)) return 4;
     const std::unique_ptr<Record> store = Fresh();
     const QString longName(20000, u'Ж');
-    if (Play(*store, 100, longName).Done()) {
+    const WriteOutcome cut = Play(*store, 100, longName);
+    if (cut.Done()) {
         std::fprintf(stderr, "a record cut short by a full disk was taken as stored\n");
         return 5;
+    }
+    if (cut.Reason != QStringLiteral("на диске нет места")) {
+        std::fprintf(stderr, "a full disk told as: %s\n", qPrintable(cut.Reason));
+        return 9;
     }
     if (FileBytes(conf) != old) {
         std::fprintf(stderr, "the old file changed: %s\n", FileBytes(conf).left(80).constData());
@@ -156,8 +182,20 @@ int FullDisk(const char* folder) {
         std::fprintf(stderr, "a record that fits was not stored\n");
         return 8;
     }
-    std::printf("full 64 KiB disk: the %lld-byte record refused, the old file kept\n",
-                static_cast<long long>(longName.toUtf8().size()));
+    std::printf("full 64 KiB disk: the %lld-byte record refused (%s), the old file kept\n",
+                static_cast<long long>(longName.toUtf8().size()), qPrintable(cut.Reason));
+    // The same filesystem made read-only: told as such, the file as it was.
+    const QByteArray stored = FileBytes(conf);
+    if (std::system(qPrintable(
+            QStringLiteral("mount -o remount,ro '%1'").arg(QString::fromLocal8Bit(folder)))) != 0)
+        return 10;
+    const WriteOutcome ro = Play(*Fresh(), 50, QStringLiteral("Только чтение"));
+    if (ro.Done() || ro.Reason != QStringLiteral("файловая система только для чтения") ||
+        FileBytes(conf) != stored) {
+        std::fprintf(stderr, "a read-only filesystem told as: %s\n", qPrintable(ro.Reason));
+        return 11;
+    }
+    std::printf("read-only filesystem: %s\n", qPrintable(ro.Reason));
     return 0;
 }
 
@@ -168,13 +206,14 @@ QString NameFor(int32_t t) {
 }
 
 /// Stores ever better records, each with its own name, until killed; says when the first is
-/// stored. A lock its killed predecessor left empty holds it off for a second.
+/// stored.
 int WriteForever() {
     for (bool told = false;;) {
         const std::unique_ptr<Record> store = Fresh();
         const int32_t t = store->MinTime() - 1;
         const WriteOutcome outcome = Play(*store, t, NameFor(t));
-        if (outcome.Result == WriteOutcome::Kind::Failed) {
+        if (outcome.Result != WriteOutcome::Kind::Done) {
+            // The lock of a killed predecessor dies with it: no write is ever held off.
             std::fprintf(stderr, "not stored: %s\n", qPrintable(outcome.Reason));
             return 1;
         }
@@ -234,14 +273,19 @@ private Q_SLOTS:
     void readsWhatQSettingsWrote();
     void restOfTheFileIsKept_data();
     void restOfTheFileIsKept();
-    void largeFileIsReadWhole();
+    void fileUpToTheLimitIsReadWhole();
+    void fileOverTheLimitIsNeverReadNorReplaced_data();
+    void fileOverTheLimitIsNeverReadNorReplaced();
+    void recordThatWouldPassTheLimitIsRefused();
     void nameQSettingsCannotCarryIsToldAndKept();
     void malformedMinTimeCountsAsAbsent_data();
     void malformedMinTimeCountsAsAbsent();
     void damagedFileGivesDefaultsAndIsReplacedWhole_data();
     void damagedFileGivesDefaultsAndIsReplacedWhole();
-    void staleLockDoesNotBlockTheWrite_data();
-    void staleLockDoesNotBlockTheWrite();
+    void lockNobodyHoldsDoesNotBlockTheWrite_data();
+    void lockNobodyHoldsDoesNotBlockTheWrite();
+    void ownerOfTheFileIsKept_data();
+    void ownerOfTheFileIsKept();
     void fullDiskKeepsTheOldFile();
     void killAtAnyInstantLeavesAWholePair();
     void readOnlyFolderFailsTheWriteAndKeepsTheFile_data();
@@ -253,6 +297,10 @@ private:
     void WriteConf(const QByteArray& bytes) const;
     /// The record read back by a fresh process.
     StoredRecord ReadInChild() const;
+    /// Runs this program in `mode` as the player: as nobody when the test runs as root, so that
+    /// owners and permissions bind; the settings folder is then open to that user for reading.
+    /// Gives the exit status, with what it printed in `out`; -1 when it could not run.
+    int RunAsPlayer(const char* mode, QByteArray& out) const;
 
     QTemporaryDir m_config;
 };
@@ -281,6 +329,40 @@ StoredRecord tst_Record::ReadInChild() const {
     const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
     if (lines.size() < 2) return {-1, "child printed too little"};
     return {lines[0].toInt(), QString::fromUtf8(QByteArray::fromHex(lines[1]))};
+}
+
+int tst_Record::RunAsPlayer(const char* mode, QByteArray& out) const {
+    QTemporaryDir home;
+    if (!home.isValid()) return -1;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", m_config.path());
+    QStringList command{Child(), mode};
+    if (geteuid() == 0) {
+        const QString setpriv = QStandardPaths::findExecutable("setpriv");
+        if (setpriv.isEmpty()) return -1;
+        const QString runtime = home.path() + "/run";
+        QDir().mkdir(runtime);
+        if (chown(QFile::encodeName(runtime).constData(), kNobody, kNobody) != 0) return -1;
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert("XDG_RUNTIME_DIR", runtime);
+        const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                          QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        for (const QString& dir : {home.path(), m_config.path()}) QFile::setPermissions(dir, open);
+        command =
+            QStringList{setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"} + command;
+    }
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(command.takeFirst(), command);
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        out = "hangs";
+        return -1;
+    }
+    out = p.readAll().trimmed();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
 void tst_Record::parseMinTimeTakesOnlyPlainDigitsInRange_data() {
@@ -615,25 +697,87 @@ void tst_Record::nameQSettingsCannotCarryIsToldAndKept() {
     QCOMPARE(QDir(Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"Hoplet.conf"});
 }
 
-void tst_Record::largeFileIsReadWhole() {
-    // A file of many megabytes (other programs' keys) is read as QSettings reads it: the record
-    // at its top counts, a slower win leaves the file alone, a better one keeps every other key.
-    QByteArray text = Conf(100, "Быстрый") + "[Другое]\n";
-    for (int i = 0; text.size() < 9 * 1024 * 1024; ++i)
+/// A settings text of `size` bytes: the record at its top, then another program's keys.
+QByteArray Padded(const QByteArray& record, qsizetype size) {
+    QByteArray text = record + "[Other]\n";
+    for (int i = 0; text.size() < size; ++i)
         text += "key" + QByteArray::number(i) + "=" + QByteArray(200, 'v') + "\n";
-    WriteConf(text);
+    text.truncate(size - 1);
+    return text + "\n";
+}
+
+void tst_Record::fileUpToTheLimitIsReadWhole() {
+    // A file as large as the store reads (other programs' keys) is read as QSettings reads it:
+    // the record at its top counts, a slower win leaves the file alone, a better one keeps
+    // every other key; neither the read nor the write stalls for long.
+    // Near the limit, with room for the rewrite's own spelling.
+    WriteConf(Padded(Conf(100, "Быстрый"), settings::kLargestFile - 1024));
     const Identity before = IdentityOf(ConfPath());
+    QElapsedTimer clock;
+    clock.start();
     const std::unique_ptr<Record> slower = Fresh();
+    qDebug("read of a %lld-byte file: %lld ms", static_cast<long long>(settings::kLargestFile),
+           static_cast<long long>(clock.restart()));
     QCOMPARE(PairOf(*slower), StoredRecord({100, QStringLiteral("Быстрый")}));
     QVERIFY(!slower->NewBest(30000));
     QVERIFY(slower->Unload().Done());
     QVERIFY(IdentityOf(ConfPath()) == before);
     const qsizetype keys = Oracle(ConfPath()).size();
+    clock.restart();
     QVERIFY(Play(*Fresh(), 50, QStringLiteral("Лучший")).Done());
+    qDebug("a start and a better record's write: %lld ms", static_cast<long long>(clock.elapsed()));
     const QMap<QString, QVariant> after = Oracle(ConfPath());
     QCOMPARE(after.size(), keys);
     QCOMPARE(after.value("Settings/MinTime").toString(), QStringLiteral("50"));
-    QCOMPARE(after.value("Другое/key7").toByteArray(), QByteArray(200, 'v'));
+    QCOMPARE(after.value("Other/key7").toByteArray(), QByteArray(200, 'v'));
+}
+
+void tst_Record::fileOverTheLimitIsNeverReadNorReplaced_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("one byte over") << qint64{settings::kLargestFile + 1};
+    QTest::newRow("100 MB") << qint64{100} * 1000 * 1000;
+    QTest::newRow("1 GB") << qint64{1000} * 1000 * 1000;
+}
+
+void tst_Record::fileOverTheLimitIsNeverReadNorReplaced() {
+    // QSettings would hold the whole file in memory and stall the interface for seconds: such a
+    // file is not read (the defaults stand in), never replaced, and the refusal names its size
+    // and the limit. The large ones are sparse: only their size is real.
+    QFETCH(qint64, size);
+    WriteConf(Conf(100, "Быстрый"));
+    QVERIFY(QFile::resize(ConfPath(), size));
+    const Identity before = IdentityOf(ConfPath());
+    QElapsedTimer clock;
+    clock.start();
+    const std::unique_ptr<Record> record = Fresh();
+    const WriteOutcome outcome = Play(*record, 30000, QStringLiteral("Вера"));
+    qDebug("start and write over a %lld-byte file: %lld ms", static_cast<long long>(size),
+           static_cast<long long>(clock.elapsed()));
+    QCOMPARE(outcome.Result, WriteOutcome::Kind::Refused);
+    QVERIFY2(outcome.Reason.contains(QString::number(size)) &&
+                 outcome.Reason.contains(QString::number(settings::kLargestFile)),
+             qPrintable(outcome.Reason));
+    QVERIFY(InRussian(outcome.Reason));
+    QCOMPARE(PairOf(*record), StoredRecord({30000, QStringLiteral("Вера")}));
+    QVERIFY(!record->Pending());
+    QVERIFY(IdentityOf(ConfPath()) == before);
+    QCOMPARE(QFileInfo(ConfPath()).size(), size);
+    QCOMPARE(QDir(Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"Hoplet.conf"});
+}
+
+void tst_Record::recordThatWouldPassTheLimitIsRefused() {
+    // A name so long that the file would grow past what the game reads is not written: the next
+    // start could not read it back. The player is told; the old file stays.
+    WriteConf(Conf(36000, "Аня"));
+    const std::unique_ptr<Record> record = Fresh();
+    const WriteOutcome outcome =
+        Play(*record, 30000, QString(static_cast<qsizetype>(settings::kLargestFile / 2), u'Ж'));
+    QCOMPARE(outcome.Result, WriteOutcome::Kind::Failed);
+    QVERIFY2(outcome.Reason.contains(QString::number(settings::kLargestFile)),
+             qPrintable(outcome.Reason));
+    QVERIFY(record->Pending());
+    QCOMPARE(FileBytes(ConfPath()), Conf(36000, "Аня"));
+    QCOMPARE(QDir(Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"Hoplet.conf"});
 }
 
 void tst_Record::malformedMinTimeCountsAsAbsent_data() {
@@ -660,12 +804,14 @@ void tst_Record::damagedFileGivesDefaultsAndIsReplacedWhole_data() {
     QByteArray binary(64 * 1024, '\0');
     QRandomGenerator rng(7);
     for (char& c : binary) c = static_cast<char>(rng.bounded(256));
-    QByteArray hugeBinary(20 * 1024 * 1024, '\0');
+    // As large as the store reads.
+    const qsizetype huge = settings::kLargestFile;
+    QByteArray hugeBinary(huge, '\0');
     for (char& c : hugeBinary) c = static_cast<char>(rng.bounded(256));
     QTest::newRow("binary") << binary;
     QTest::newRow("huge binary") << hugeBinary;
-    QTest::newRow("huge single line") << QByteArray(20 * 1024 * 1024, 'x');
-    QTest::newRow("huge section header") << "[" + QByteArray(20 * 1024 * 1024, 'S');
+    QTest::newRow("huge single line") << QByteArray(huge, 'x');
+    QTest::newRow("huge section header") << "[" + QByteArray(huge - 1, 'S');
     QTest::newRow("keys outside the section") << QByteArray("MinTime=5\nRecName=Чужой\n");
     QTest::newRow("unclosed quote") << QByteArray("[Settings]\nMinTime=\"5\nRecName=\"x");
     QTest::newRow("bad utf-8") << QByteArray("[Settings]\nMinTime=\x80\xff\n\xfe\xc3=1\n");
@@ -686,7 +832,8 @@ void tst_Record::damagedFileGivesDefaultsAndIsReplacedWhole() {
     QCOMPARE(r.MinTime, 300000);
     QCOMPARE(r.RecName, QStringLiteral("Игрок 1"));
 
-    QVERIFY(Play(*store, 1234, QStringLiteral("Лена")).Done());
+    const WriteOutcome written = Play(*store, 1234, QStringLiteral("Лена"));
+    QVERIFY2(written.Done(), qPrintable(written.Reason));
     qDebug("write: %lld ms, file now %lld bytes", static_cast<long long>(clock.elapsed()),
            static_cast<long long>(QFileInfo(ConfPath()).size()));
     const StoredRecord back = ReadInChild();
@@ -697,25 +844,89 @@ void tst_Record::damagedFileGivesDefaultsAndIsReplacedWhole() {
     QCOMPARE(all.value("Settings/MinTime").toString(), QStringLiteral("1234"));
 }
 
-void tst_Record::staleLockDoesNotBlockTheWrite_data() {
-    QTest::addColumn<QByteArray>("lock");
-    QTest::newRow("a writer that died")
-        << "999999\nhoplet\n" + QSysInfo::machineHostName().toUtf8() + "\n";
-    QTest::newRow("a writer killed while creating it") << QByteArray();
+void tst_Record::lockNobodyHoldsDoesNotBlockTheWrite_data() {
+    QTest::addColumn<QString>("name");  // beside Hoplet.conf
+    QTest::addColumn<QString>("kind");
+    // QSettings' own lock of the file, and the lock file of an earlier build of the game.
+    for (const char* name : {"Hoplet.conf.lock", "Hoplet.conf.hoplet-lock"}) {
+        QTest::addRow("%s, another user's (a run under sudo, killed)", name) << name << "other";
+        QTest::addRow("%s, mode 0444", name) << name << "0444";
+        QTest::addRow("%s, a folder", name) << name << "folder";
+    }
 }
 
-void tst_Record::staleLockDoesNotBlockTheWrite() {
-    // A lock left behind by a run that died mid-write must not stop the next run's write.
-    QFETCH(QByteArray, lock);
+void tst_Record::lockNobodyHoldsDoesNotBlockTheWrite() {
+    // A lock left at a name beside the file by a run that died, even one the player can neither
+    // open nor remove, never stops the player's write; it is left as it was.
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    if (kind == "other" && geteuid() != 0) QSKIP("needs root to leave another user's file");
     WriteConf("[Settings]\nMinTime=100\n");
-    QFile file(settings::LockPathFor(ConfPath()));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(lock);
-    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-5),
-                             QFileDevice::FileModificationTime));
-    file.close();
-    QVERIFY(Play(*Fresh(), 99, QStringLiteral("После сбоя")).Done());
+    const QString lock = Folder() + u'/' + name;
+    if (kind == "folder") {
+        QVERIFY(QDir().mkdir(lock));
+    } else {
+        QFile file(lock);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("999999\nhoplet\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                 QFileDevice::FileModificationTime));
+        file.close();
+        if (kind == "0444")
+            QVERIFY(QFile::setPermissions(lock,
+                                          QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    }
+    // The player owns the folder and the file; the lock is root's when the test runs as root.
+    if (geteuid() == 0) {
+        for (const QString& path : {Folder(), ConfPath()})
+            QVERIFY(chown(QFile::encodeName(path).constData(), kNobody, kNobody) == 0);
+    }
+    const Identity left = IdentityOf(lock);
+    QByteArray out;
+    QCOMPARE(RunAsPlayer(kPlayerWritesMode, out), 0);
     QCOMPARE(ReadInChild().MinTime, 99);
+    QVERIFY(IdentityOf(lock) == left);
+}
+
+void tst_Record::ownerOfTheFileIsKept_data() {
+    QTest::addColumn<bool>("rootWrites");  // else the player writes another user's file
+    QTest::newRow("a root run on the player's file") << true;
+    QTest::newRow("the player on a file of another user, writable to all") << false;
+}
+
+void tst_Record::ownerOfTheFileIsKept() {
+    // A file replaced by a rename would take its writer's owner: a run under sudo would leave
+    // the player's file root's and unreadable to the player's game. The owner, group and mode
+    // stay; where they cannot (a file of someone else's the player may write), the file is left
+    // alone and the player told so.
+    QFETCH(bool, rootWrites);
+    if (geteuid() != 0) QSKIP("needs root");
+    WriteConf(Conf(36000, "Аня"));
+    QVERIFY(chown(QFile::encodeName(Folder()).constData(), kNobody, kNobody) == 0);
+    const uid_t owner = rootWrites ? kNobody : 0;
+    QVERIFY(chown(QFile::encodeName(ConfPath()).constData(), owner, owner) == 0);
+    const mode_t mode = rootWrites ? 0640 : 0666;
+    QVERIFY(chmod(QFile::encodeName(ConfPath()).constData(), mode) == 0);
+    QByteArray out;
+    if (rootWrites) {
+        QVERIFY(Play(*Fresh(), 99, QStringLiteral("Игрок")).Done());
+        // The player's own run reads it, and may write it again.
+        QCOMPARE(RunAsPlayer(kPrintMode, out), 0);
+        QVERIFY2(out.startsWith("99\n"), out.constData());
+        QCOMPARE(RunAsPlayer(kPlayerWritesMode, out), 0);
+    } else {
+        QCOMPARE(RunAsPlayer(kPlayerWritesMode, out), 3);
+        QVERIFY2(QString::fromUtf8(out).contains(
+                     QStringLiteral("файл принадлежит другому пользователю")),
+                 out.constData());
+        QCOMPARE(FileBytes(ConfPath()), Conf(36000, "Аня"));
+    }
+    struct stat st {};
+    QCOMPARE(stat(QFile::encodeName(ConfPath()).constData(), &st), 0);
+    QCOMPARE(st.st_uid, owner);
+    QCOMPARE(st.st_gid, owner);
+    QCOMPARE(st.st_mode & 07777, mode);
+    QCOMPARE(QDir(Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"Hoplet.conf"});
 }
 
 void tst_Record::fullDiskKeepsTheOldFile() {
@@ -751,9 +962,15 @@ void tst_Record::killAtAnyInstantLeavesAWholePair() {
     QFile backup(ConfPath() + ".backup");
     QVERIFY(backup.open(QIODevice::WriteOnly));
     backup.close();
+    // Nothing of the player's settings is written outside their folder.
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", temporary.path());
     int32_t last = settings::kDefaultMinTime;
     for (int round = 0; round < 25; ++round) {
         QProcess writer;
+        writer.setProcessEnvironment(env);
         writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         writer.start(Child(), {kWriteForeverMode});
         // Killed at a random instant once it has stored one record, inside a later write or
@@ -773,27 +990,24 @@ void tst_Record::killAtAnyInstantLeavesAWholePair() {
         QVERIFY(*pair.MinTime <= last);
         last = *pair.MinTime;
     }
-    // What a killed writer leaves is only of our own names (its lock, its copies, QSettings'
-    // lock of a copy), and the next write clears it away.
+    // What a killed writer leaves is only its copy and what QSettings made beside it, all of
+    // our own names, and the next run clears it away, also one that only starts and closes.
+    QCOMPARE(
+        QDir(temporary.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList());
     QStringList left = QDir(Folder()).entryList(QDir::Files | QDir::Hidden);
     qDebug("%d writes in 25 rounds; left in the folder: %s", settings::kDefaultMinTime - last,
            qPrintable(left.join(u' ')));
     QVERIFY(last < settings::kDefaultMinTime);
     for (const QString& name : left)
         QVERIFY2(name == "Hoplet.conf" || name == "Hoplet.conf.backup" ||
-                     name == "Hoplet.conf.hoplet-lock" ||
                      name.startsWith("Hoplet.conf.hoplet-copy-"),
                  qPrintable(name));
-    // A lock left empty holds the write off for a second.
-    const std::unique_ptr<Record> next = Fresh();
-    WriteOutcome outcome = Play(*next, last - 1, NameFor(last - 1));
-    for (int i = 0; i < 30 && outcome.Result == WriteOutcome::Kind::Busy; ++i) {
-        QThread::msleep(100);
-        outcome = next->Save();
-    }
-    QVERIFY(outcome.Done());
+    QVERIFY(Fresh()->Unload().Done());
     left = QDir(Folder()).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(left, QStringList({"Hoplet.conf", "Hoplet.conf.backup"}));
+    // The killed writers' locks died with them: the next write is not held off.
+    QVERIFY(Play(*Fresh(), last - 1, NameFor(last - 1)).Done());
 }
 
 void tst_Record::readOnlyFolderFailsTheWriteAndKeepsTheFile_data() {
@@ -854,7 +1068,7 @@ void tst_Record::readOnlyFolderFailsTheWriteAndKeepsTheFile() {
     QFile f(ConfPath());
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), old);
-    QVERIFY(!QFile::exists(settings::LockPathFor(ConfPath())));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"Hoplet.conf"});
 }
 
 int main(int argc, char** argv) {
@@ -863,6 +1077,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && qstrcmp(argv[1], kReadOnlyMode) == 0) return WriteReadOnly();
     if (argc > 2 && qstrcmp(argv[1], kFullDiskMode) == 0) return FullDisk(argv[2]);
     if (argc > 1 && qstrcmp(argv[1], kWriteForeverMode) == 0) return WriteForever();
+    if (argc > 1 && qstrcmp(argv[1], kPlayerWritesMode) == 0) return PlayerWrites();
     tst_Record test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

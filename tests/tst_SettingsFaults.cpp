@@ -1,16 +1,19 @@
 // The real window over the real settings file: a damaged or unusable file gives the defaults, the
 // game still closes normally, what it leaves behind is always a whole file, a write that fails is
-// told to the player at once and again at the exit, and a held lock is waited out, not waited for.
+// told to the player at once and again at the exit in a message that stops nothing, and a held
+// lock is waited out, not waited for.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QLockFile>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -20,6 +23,7 @@
 #include "app/frmHoplet.h"
 #include "settings/frmRecord.h"
 #include "tests/MainWindowFixture.h"
+#include "widgets/Look.h"
 
 namespace {
 
@@ -98,6 +102,49 @@ QString StoredPair(const QString& path) {
     return pair;
 }
 
+/// The reason a message gives, its file's path taken out: in the interface's language only.
+bool ReasonInRussian(const QString& text, const QString& file) {
+    QString reason = text;
+    reason.remove(file);
+    return !reason.contains(QRegularExpression(QStringLiteral("[A-Za-z]")));
+}
+
+/// A message that blocks nothing and loads nothing: not modal, the game's own picture rather
+/// than the style's icon, and no style icon on its button.
+void ExpectLightMessage(QMessageBox* box) {
+    QCOMPARE(box->windowModality(), Qt::NonModal);
+    QVERIFY(!box->isModal());
+    QCOMPARE(box->icon(), QMessageBox::NoIcon);
+    QVERIFY(!box->iconPixmap().isNull());
+    QVERIFY(!box->windowIcon().isNull());
+    for (QAbstractButton* button : box->buttons()) QVERIFY(button->icon().isNull());
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (maps.open(QIODevice::ReadOnly)) {
+        const QByteArray loaded = maps.readAll();
+        QVERIFY2(!loaded.contains("/imageformats/"), "an image-format plugin is loaded");
+        QVERIFY2(!loaded.contains("libQt6Svg"), "the SVG library is loaded");
+    }
+}
+
+/// Another writer holding the lock every writer of the file takes: its folder's.
+class FolderLock {
+public:
+    explicit FolderLock(const QString& file)
+        : m_fd(open(QFile::encodeName(QFileInfo(file).canonicalPath()).constData(),
+                    O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~FolderLock() { Unlock(); }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool Lock() { return m_fd >= 0 && flock(m_fd, LOCK_EX | LOCK_NB) == 0; }
+    void Unlock() {
+        if (m_fd >= 0) close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+};
+
 bool RetryTimerRuns(const testing::MainWindow& m) {
     const auto* timer = m.window->BestRecord()->findChild<QTimer*>();
     return timer && timer->isActive();
@@ -141,7 +188,7 @@ void tst_SettingsFaults::damagedFileGivesDefaultsAndIsMendedWhole_data() {
     QByteArray binary(4096, '\0');
     for (int i = 0; i < binary.size(); ++i) binary[i] = char((i * 131) & 0xff);
     QTest::newRow("binary") << binary << 300000 << defaultName;
-    QTest::newRow("huge") << QByteArray(20 * 1024 * 1024, 'x') << 300000 << defaultName;
+    QTest::newRow("huge") << QByteArray(settings::kLargestFile, 'x') << 300000 << defaultName;
     QTest::newRow("negative") << withMinTime("-5") << 300000 << "Вера";
     QTest::newRow("exponent") << withMinTime("1e9") << 300000 << "Вера";
     QTest::newRow("past 32 bits") << withMinTime("99999999999") << 300000 << "Вера";
@@ -237,18 +284,22 @@ void tst_SettingsFaults::unwritableFolderDoesNotKeepTheGameOpen() {
 }
 
 void tst_SettingsFaults::failedWriteIsToldAtOnceAndAtExit_data() {
-    QTest::addColumn<QString>("setup");   // what lies where the settings file belongs
-    QTest::addColumn<QString>("reason");  // told at OK and at the exit; empty: stored, not told
+    QTest::addColumn<QString>("setup");    // what lies where the settings file belongs
+    QTest::addColumn<QString>("reason");   // told at OK; empty: stored, not told
+    QTest::addColumn<bool>("toldAtExit");  // and told again at the exit
     QTest::newRow("Hoplet.conf is a folder") << "folder"
-                                             << "это не обычный файл";
+                                             << "это не обычный файл" << true;
     QTest::newRow("Hoplet.conf is a pipe") << "pipe"
-                                           << "это не обычный файл";
+                                           << "это не обычный файл" << true;
     QTest::newRow("Hoplet.conf is read-only") << "read-only"
-                                              << "файл только для чтения";
+                                              << "файл только для чтения" << true;
+    // Never read nor replaced: told once, and the record kept in memory.
+    QTest::newRow("Hoplet.conf is over the size limit")
+        << "too large" << QString::number(settings::kLargestFile) << false;
     QTest::newRow("Hoplet.conf links to a missing file") << "dangling link"
-                                                         << "";
+                                                         << "" << false;
     QTest::newRow("an ordinary file") << "file"
-                                      << "";
+                                      << "" << false;
 }
 
 void tst_SettingsFaults::failedWriteIsToldAtOnceAndAtExit() {
@@ -257,6 +308,7 @@ void tst_SettingsFaults::failedWriteIsToldAtOnceAndAtExit() {
     // must not stall the start, and a link is written through, not replaced.
     QFETCH(QString, setup);
     QFETCH(QString, reason);
+    QFETCH(bool, toldAtExit);
     const QString file = SettingsFile();
     const QString folder = QFileInfo(file).path();
     QDir(folder).removeRecursively();
@@ -265,7 +317,10 @@ void tst_SettingsFaults::failedWriteIsToldAtOnceAndAtExit() {
     const QString linked = m_home.path() + QStringLiteral("/elsewhere/real.conf");
     if (setup == "folder") QVERIFY(QDir().mkdir(file));
     if (setup == "pipe") QCOMPARE(mkfifo(QFile::encodeName(file).constData(), 0600), 0);
-    if (setup == "read-only" || setup == "file") WriteFile(old);
+    if (setup == "read-only" || setup == "file" || setup == "too large") WriteFile(old);
+    // Sparse: only its size is real.
+    const qint64 huge = qint64{200} * 1000 * 1000;
+    if (setup == "too large") QVERIFY(QFile::resize(file, huge));
     if (setup == "read-only")
         QVERIFY(
             QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
@@ -289,21 +344,31 @@ void tst_SettingsFaults::failedWriteIsToldAtOnceAndAtExit() {
     QCOMPARE(told.size(), 1);
     QVERIFY2(told[0]->text().contains(file) && told[0]->text().contains(reason),
              qPrintable(told[0]->text()));
+    QVERIFY2(ReasonInRussian(told[0]->text(), file), qPrintable(told[0]->text()));
+    ExpectLightMessage(told[0]);
+    // The board goes on while the message is open: a marble of the next game is picked up.
+    const QPoint marble = testing::MainWindow::CentreOf(testing::Cell(3, 1));
+    QTest::mousePress(m.handle(), Qt::LeftButton, {}, marble);
+    QCOMPARE(m.window->Board().DragIndex(), testing::Cell(3, 1));
+    QTest::mouseRelease(m.handle(), Qt::LeftButton, {}, marble);
     CloseTold();
-    QVERIFY(m.window->BestRecord()->Pending());
+    QCOMPARE(m.window->BestRecord()->Pending(), setup != "too large");
     QCOMPARE(m.window->BestRecord()->RecName(), QStringLiteral("Вера"));
 
     m.window->close();
     QTRY_VERIFY(m.window.isNull());
     told = Told();
-    QCOMPARE(told.size(), 1);
-    QVERIFY2(told[0]->text().contains(file) && told[0]->text().contains(reason),
-             qPrintable(told[0]->text()));
-    CloseTold();
+    QCOMPARE(told.size(), toldAtExit ? 1 : 0);
+    if (toldAtExit) {
+        QVERIFY2(told[0]->text().contains(file) && told[0]->text().contains(reason),
+                 qPrintable(told[0]->text()));
+        CloseTold();
+    }
 
     const QFileInfo after(file);
     if (setup == "folder") QVERIFY(after.isDir());
     if (setup == "pipe") QVERIFY(!after.isFile() && after.exists());
+    if (setup == "too large") QCOMPARE(after.size(), huge);
     if (setup == "read-only") {
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -341,8 +406,8 @@ void tst_SettingsFaults::heldLockIsWaitedOutNotWaitedFor() {
         f.write("[Settings]\nMinTime=360000\nRecName=Старый\n");
     }
     if (linked) QVERIFY(QFile(real).link(file));
-    QLockFile other(settings::LockPathFor(QFileInfo(real).canonicalFilePath()));
-    QVERIFY(other.tryLock(0));
+    FolderLock other(real);
+    QVERIFY(other.Lock());
 
     testing::MainWindow m({testing::kTwoToCentre}, settings::MakeUserStore());
     QVERIFY(!RetryTimerRuns(m));
@@ -352,7 +417,7 @@ void tst_SettingsFaults::heldLockIsWaitedOutNotWaitedFor() {
     QVERIFY(RetryTimerRuns(m));
     QCOMPARE(StoredPair(real), QStringLiteral("360000 Старый"));
     if (!heldPastTheExit) {
-        other.unlock();
+        other.Unlock();
         QTRY_COMPARE(StoredPair(real), QStringLiteral("420 Вера"));
         QVERIFY(!RetryTimerRuns(m));
         m.window->close();
@@ -371,7 +436,7 @@ void tst_SettingsFaults::heldLockIsWaitedOutNotWaitedFor() {
     // The message keeps the record, and with it the retries, alive.
     QVERIFY(!record.expired());
     QPointer<QMessageBox> box = told[0];
-    other.unlock();
+    other.Unlock();
     QTRY_COMPARE(StoredPair(real), QStringLiteral("420 Вера"));
     // Landed: the message closes itself, and the run may end.
     QTRY_VERIFY(box.isNull() || !box->isVisible());
@@ -391,6 +456,8 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     QApplication app(argc, argv);
+    // The program's own style, which gives the menu bar no icon it never shows.
+    QApplication::setStyle(new look::NoUnshownIconsStyle);
     tst_SettingsFaults test;
     return QTest::qExec(&test, argc, argv);
 }

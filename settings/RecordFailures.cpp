@@ -1,0 +1,111 @@
+// The message that tells the player a write of the record did not land.
+#include "settings/RecordFailures.h"
+
+#include <QMessageBox>
+#include <QScreen>
+#include <QWidget>
+#include <cstdio>
+
+#include "settings/Record.h"
+#include "widgets/Caption.h"
+#include "widgets/Platform.h"
+
+namespace settings {
+
+namespace {
+
+constexpr int kGap = 16;
+
+/// Holds the record for as long as its parent lives.
+class RecordKeeper : public QObject {
+public:
+    RecordKeeper(std::shared_ptr<Record> record, QObject* parent)
+        : QObject(parent), m_record(std::move(record)) {}
+
+private:
+    std::shared_ptr<Record> m_record;
+};
+
+/// Puts `box` beside `board` on the screen, on the first side with room for it (right, left,
+/// below, above), or where it covers least of the board.
+void PlaceBeside(QWidget* box, const QWidget* board) {
+    const QScreen* screen = board->screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QRect b = board->frameGeometry();
+    const QSize size = box->isVisible() ? box->frameGeometry().size() : box->sizeHint();
+    const QPoint middle(b.center().x() - size.width() / 2, b.center().y() - size.height() / 2);
+    const QPoint places[] = {{b.right() + kGap, middle.y()},
+                             {b.left() - kGap - size.width(), middle.y()},
+                             {middle.x(), b.bottom() + kGap},
+                             {middle.x(), b.top() - kGap - size.height()}};
+    QRect best;
+    qint64 leastCovered = -1;
+    for (const QPoint& at : places) {
+        QRect r(at, size);
+        // Kept on the screen, which may push it back over the board.
+        r.moveLeft(
+            std::clamp(r.left(), area.left(), std::max(area.left(), area.right() - size.width())));
+        r.moveTop(
+            std::clamp(r.top(), area.top(), std::max(area.top(), area.bottom() - size.height())));
+        const QRect covered = r.intersected(b);
+        const qint64 amount = covered.isEmpty() ? 0 : qint64{covered.width()} * covered.height();
+        if (leastCovered < 0 || amount < leastCovered) {
+            best = r;
+            leastCovered = amount;
+        }
+        if (amount == 0) break;
+    }
+    box->move(best.topLeft() + (box->pos() - box->frameGeometry().topLeft()));
+}
+
+void Show(const QString& text, const std::shared_ptr<Record>& record, Record::Next next,
+          const FailureTelling& telling) {
+    auto* box = new QMessageBox;
+    box->setObjectName(QStringLiteral("RecordNotSaved"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // A message box is modal of itself: this one must not stop the game.
+    box->setWindowModality(Qt::NonModal);
+    box->setWindowTitle(QStringLiteral("Хоплет"));
+    // Paths come from the system: never read as markup.
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    // The game's own picture, and a button of our own: the style's standard icons would load
+    // the image-format plugins and the SVG library for this one box.
+    const QIcon icon = telling.Icon ? telling.Icon() : QIcon();
+    box->setWindowIcon(icon);
+    box->setIconPixmap(icon.pixmap(QSize(32, 32)));
+    box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    // A fixed window: on Wayland it gets a caption with no maximise.
+    caption::AddWhereMissing(box);
+    // The record lives while the player is told of it, so that the write waiting for another
+    // writer is still tried, and its last try comes when the box closes.
+    new RecordKeeper(record, box);
+    if (next == Record::Next::StillTrying)
+        QObject::connect(record.get(), &Record::Landed, box, &QWidget::close);
+    const bool placeable =
+        platform::WindowsPlaceThemselves() && telling.Board && telling.Board->isVisible();
+    if (placeable) PlaceBeside(box, telling.Board);
+    box->show();
+    // Its size is known once shown.
+    if (placeable) PlaceBeside(box, telling.Board);
+}
+
+}  // namespace
+
+void TellFailuresOf(const std::shared_ptr<Record>& record, FailureTelling telling) {
+    const std::weak_ptr<Record> weak = record;
+    QObject::connect(
+        record.get(), &Record::Told, record.get(),
+        [weak, telling = std::move(telling)](const WriteOutcome& outcome, Record::Next next) {
+            const QString text = FailureText(outcome, next);
+            const std::shared_ptr<Record> alive = weak.lock();
+            if (!alive || (telling.RunIsEnding && telling.RunIsEnding())) {
+                std::fputs(qPrintable(text + u'\n'), stderr);
+                return;
+            }
+            Show(text, alive, next, telling);
+        });
+}
+
+}  // namespace settings
