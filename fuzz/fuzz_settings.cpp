@@ -55,7 +55,7 @@ std::optional<int32_t> PlainTime(const QString& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Private copies are made in the temporary folder: in memory where the system has one.
+    // The input is written to a file at every run: in memory where the system has one.
     if (QDir(QStringLiteral("/dev/shm")).exists()) setenv("TMPDIR", "/dev/shm", 1);
     return 0;
 }
@@ -78,9 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (pair.MinTime != expected) Fail("the time");
     const settings::StoredRecord record = settings::RecordOf(pair);
     if (record.MinTime != expected.value_or(settings::kDefaultMinTime)) Fail("the default time");
-    // Every private copy of the reading was removed.
+    // Reading makes no file: this run's own folder holds the input alone. (Another process's
+    // files elsewhere in the temporary folder are none of its business.)
     const QStringList left =
-        QDir(QDir::tempPath()).entryList({QStringLiteral("hoplet.hoplet-copy-*")}, QDir::Files);
-    if (!left.isEmpty()) Fail("a private copy left behind");
+        QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    if (left != QStringList{QStringLiteral("Hoplet.conf")}) Fail("a file left beside the input");
     return 0;
 }
