@@ -2,8 +2,10 @@
 # A record the settings file cannot take is never lost in silence. Each row: a settings folder
 # set up the way real homes have them, a win, and the outcome. The game runs as an ordinary user
 # where permissions matter (root writes everywhere). A write that fails is told at OK and again
-# at the exit; a held lock delays the write, never the window; a pipe where a file belongs
-# stalls nothing.
+# at the exit, in Russian, in a message beside the board that stops neither the board nor the
+# exit picture; a held lock delays the write, never the window; a lock nobody holds never
+# blocks it; a pipe where a file belongs stalls nothing; a file too large to read is told once
+# and never replaced; a root run leaves the player's file the player's.
 # Usage: x11_record_faults.sh PATH-TO-hoplet PATH-TO-x11_wm_delete
 # shellcheck source=lib.sh disable=SC2119  # the helpers' arguments are their own
 source "$(dirname "$0")/lib.sh"
@@ -12,7 +14,8 @@ command -v setpriv >/dev/null || { echo "$TEST_NAME: skipped: setpriv is not ins
 
 OneJumpGame
 : >>"$T/game.log"
-StartX 1024x768x24
+# A screen with room beside the board for the message, as desktops have.
+StartX 1600x900x24
 OLD='[Settings]
 MinTime=360000
 RecName=Старый'
@@ -40,15 +43,50 @@ StartPlayer() {
     WIN=$(WaitWindow '^Хоплет$') || Fail "the main window did not appear within 10 s"
 }
 
-# WaitTold WHAT: waits for the message telling of a record not stored; sets TOLD.
+# WaitTold WHAT [SHOWN]: waits for a message telling of a record not stored, other than the one
+# already SHOWN; sets TOLD.
 WaitTold() {
-    TOLD=$(WaitNewWindow '^Хоплет$' 8) || { Shot told; Fail "$1: nobody was told"; }
+    local i id
+    for ((i = 0; i < 160; i++)); do
+        for id in $(xdotool search --onlyvisible --name '^Хоплет$' 2>/dev/null); do
+            if [ "$id" != "$WIN" ] && [ "$id" != "${2:-}" ]; then
+                TOLD=$id
+                return 0
+            fi
+        done
+        sleep 0.05
+    done
+    Shot told
+    Fail "$1: nobody was told"
 }
 
-# CloseTold: the message closed the way a window manager closes it.
+# CloseTold [WINDOW]: the message closed the way a window manager closes it.
 CloseTold() {
-    "$WM_DELETE" "$TOLD" || Fail "could not close the message"
-    WaitGone "$TOLD" 5 || Fail "the message stayed open"
+    local told=${1:-$TOLD}
+    "$WM_DELETE" "$told" || Fail "could not close the message"
+    WaitGone "$told" 5 || Fail "the message stayed open"
+}
+
+# TellsBesideTheBoard WHAT: the message $TOLD lies off the main window, and the board still
+# takes a drag while it is open: the marble lifted from cell 22 leaves its hole, then goes back.
+TellsBesideTheBoard() {
+    local tx ty tw th
+    Geometry "$TOLD"
+    tx=$WX ty=$WY tw=$WW th=$WH
+    Geometry "$WIN"
+    if [ $((tx + tw)) -gt "$WX" ] && [ "$tx" -lt $((WX + WW)) ] &&
+        [ $((ty + th)) -gt "$WY" ] && [ "$ty" -lt $((WY + WH)) ]; then
+        Shot over-board
+        Fail "$1: the message (${tw}x$th at $tx,$ty) lies over the board (${WW}x$WH at $WX,$WY)"
+    fi
+    WaitBoard "$START" || Fail "$1: board reads $BOARD"
+    MoveTo "$(CellX 22)" "$(CellY 22)"
+    xdotool mousedown 1; Step
+    MoveTo "$(CellX 24)" $(($(CellY 24) + 40))
+    Shot dragging
+    [ "$(Board)" != "$START" ] || Fail "$1: the board took no drag while the message was open"
+    MoveTo "$(CellX 22)" "$(CellY 22)"
+    xdotool mouseup 1; Step
 }
 
 # Look FILE: what a write would change of FILE, read without blocking on a pipe.
@@ -57,27 +95,35 @@ Look() {
     [ ! -f "$1" ] || cat "$1"
 }
 
-# FailedRow NAME FILE ENV...: the game (with ENV) wins, its record cannot reach FILE; told at
-# OK, told again at the exit, and FILE as it was.
+# FailedRow NAME FILE REASON ENV...: the game (with ENV) wins, its record cannot reach FILE;
+# told at OK beside the board, which goes on working, told again at the exit (the exit picture
+# works with the message open), FILE as it was, and the last try told on the terminal with
+# REASON, in Russian.
 FailedRow() {
-    local name=$1 file=$2 before lost
-    shift 2
+    local name=$1 file=$2 reason=$3 before lines last first
+    shift 3
     before=$(Look "$file")
-    lost=$(grep -c 'Рекорд потерян' "$T/game.log" || true)
+    lines=$(wc -l <"$T/game.log")
     StartPlayer "$@"
     WinOneJump
     ConfirmName Вера
     WaitTold "$name, at OK"
-    CloseTold
+    first=$TOLD
+    TellsBesideTheBoard "$name"
     ExitGame
-    WaitTold "$name, at the exit"
+    WaitTold "$name, at the exit" "$first"
+    CloseTold "$first"
     CloseTold
     WaitExit 10
     [ "$GAME_STATUS" -eq 0 ] || Fail "$name: the game ended with status $GAME_STATUS"
     [ "$(Look "$file")" = "$before" ] || Fail "$name: $file changed"
-    [ "$(grep -c 'Рекорд потерян' "$T/game.log" || true)" -gt "$lost" ] ||
-        Fail "$name: the last try, when the message closed, was not told on the terminal"
-    Note "$name: told at OK and at the exit, the file as it was"
+    last=$(tail -n +"$((lines + 1))" "$T/game.log" | grep 'Рекорд потерян' | tail -n 1)
+    [ -n "$last" ] || Fail "$name: the last try, when the message closed, was not told on the terminal"
+    [[ $last == *": $reason"* ]] || Fail "$name: told as \"$last\", not \"$reason\""
+    # Paths aside, nothing but Russian.
+    [[ $(sed -E 's#/[^ :«»]*##g' <<<"$last") != *[A-Za-z]* ]] ||
+        Fail "$name: English in the message: $last"
+    Note "$name: told at OK beside the board and at the exit (\"$reason\"), the file as it was"
 }
 
 # Row: the settings folder read-only to the player.
@@ -87,7 +133,10 @@ printf '%s\n' "$OLD" >"$SETTINGS"
 chmod 0755 "$XDG_CONFIG_HOME" "$XDG_CONFIG_HOME/Hoplet" "$HOME"
 chmod 0644 "$SETTINGS"
 [ "$(id -u)" -eq 0 ] || chmod 0555 "$XDG_CONFIG_HOME/Hoplet"
-FailedRow "read-only folder" "$SETTINGS" HOME="$HOME" XDG_CONFIG_HOME="$XDG_CONFIG_HOME"
+readonly_reason="файл только для чтения"
+[ "$(id -u)" -eq 0 ] || readonly_reason="в папке не создать файл: нет прав доступа"
+FailedRow "read-only folder" "$SETTINGS" "$readonly_reason" HOME="$HOME" \
+    XDG_CONFIG_HOME="$XDG_CONFIG_HOME"
 [ "$(id -u)" -eq 0 ] || chmod 0755 "$XDG_CONFIG_HOME/Hoplet"
 
 # Row: a home the player cannot write, and no XDG_CONFIG_HOME.
@@ -95,7 +144,8 @@ locked_home=$T/locked-home
 mkdir -p "$locked_home"
 chmod 0755 "$locked_home"
 [ "$(id -u)" -eq 0 ] || chmod 0555 "$locked_home"
-FailedRow "unwritable home" "$locked_home/.config/Hoplet/Hoplet.conf" HOME="$locked_home"
+FailedRow "unwritable home" "$locked_home/.config/Hoplet/Hoplet.conf" \
+    "папку «$locked_home/.config/Hoplet» не создать: нет прав доступа" HOME="$locked_home"
 [ ! -e "$locked_home/.config" ] || Fail "unwritable home: a folder was made in it"
 
 # Row: Hoplet.conf with mode 0444, in the player's own folder.
@@ -105,7 +155,8 @@ printf '%s\n' "$OLD" >"$own/Hoplet/Hoplet.conf"
 chmod 0444 "$own/Hoplet/Hoplet.conf"
 chmod 0755 "$own"
 Own "$own"
-FailedRow "mode 0444" "$own/Hoplet/Hoplet.conf" HOME="$HOME" XDG_CONFIG_HOME="$own"
+FailedRow "mode 0444" "$own/Hoplet/Hoplet.conf" "файл только для чтения" HOME="$HOME" \
+    XDG_CONFIG_HOME="$own"
 
 # Row: a full small filesystem: the settings folder on a 64 KiB tmpfs of the game's own mount
 # namespace, filled up after the old record was written.
@@ -141,7 +192,9 @@ printf "%s\n" "$1" >"$0/Hoplet/Hoplet.conf" && chown -R "$2" "$0/Hoplet" &&
     [ "$GAME_STATUS" -eq 0 ] || Fail "full disk: the game ended with status $GAME_STATUS"
     [ "$(grep -c 'Рекорд не сохранён' "$T/game.log" || true)" -gt "$before_full" ] ||
         Fail "full disk: the last try was not told on the terminal"
-    Note "full disk: told at OK and at the exit"
+    grep 'Рекорд потерян' "$T/game.log" | tail -n 1 | grep -q ': на диске нет места\.' ||
+        Fail "full disk: not told as such: $(grep 'Рекорд потерян' "$T/game.log" | tail -n 1)"
+    Note "full disk: told at OK and at the exit, as \"на диске нет места\""
 else
     Note "full disk: skipped, no private mount here"
 fi
@@ -153,8 +206,8 @@ mkdir -p "$pipe_config/Hoplet"
 mkfifo "$pipe_config/Hoplet/Hoplet.conf"
 chmod 0755 "$pipe_config"
 Own "$pipe_config"
-FailedRow "Hoplet.conf a pipe" "$pipe_config/Hoplet/Hoplet.conf" HOME="$HOME" \
-    XDG_CONFIG_HOME="$pipe_config"
+FailedRow "Hoplet.conf a pipe" "$pipe_config/Hoplet/Hoplet.conf" "это не обычный файл" \
+    HOME="$HOME" XDG_CONFIG_HOME="$pipe_config"
 told=$(grep -c 'Рекорд не сохранён' "$T/game.log" || true)
 StartPlayer HOME="$HOME" XDG_CONFIG_HOME="$pipe_config"
 kill -TERM "$GAME_PID"
@@ -179,16 +232,18 @@ WaitExit 10
 [ "$GAME_STATUS" -ne 0 ] || Fail "Hoplet.dat a pipe: the game ended with status 0"
 Note "Hoplet.dat a pipe: the layouts message at once, status $GAME_STATUS"
 
-# HoldLock SECONDS: another program holds the settings file's lock for that long, the way
-# QLockFile holds one (its process named in the file), and then lets it go.
+# HoldLock SECONDS: another copy holds the lock every writer of the settings file takes (the
+# kernel's, on its folder) for that long, and then lets it go.
 HoldLock() {
-    local lock=$SETTINGS.hoplet-lock i
-    "$PYTHON" -c 'import os, socket, sys, time
-open(sys.argv[1], "w").write("%d\npython3\n%s\n" % (os.getpid(), socket.gethostname()))
-time.sleep(float(sys.argv[2]))
-os.unlink(sys.argv[1])' "$lock" "$1" &
+    local taken=$T/lock-taken i
+    rm -f "$taken"
+    "$PYTHON" -c 'import fcntl, os, sys, time
+fd = os.open(sys.argv[1], os.O_RDONLY | os.O_DIRECTORY)
+fcntl.flock(fd, fcntl.LOCK_EX)
+open(sys.argv[3], "w").close()
+time.sleep(float(sys.argv[2]))' "$(dirname "$SETTINGS")" "$1" "$taken" &
     PIDS+=($!)
-    for ((i = 0; i < 100; i++)); do [ -s "$lock" ] && return 0; sleep 0.05; done
+    for ((i = 0; i < 100; i++)); do [ -e "$taken" ] && return 0; sleep 0.05; done
     Fail "the lock was not taken"
 }
 
@@ -225,4 +280,77 @@ WaitExit 20
 [ "$GAME_STATUS" -eq 0 ] || Fail "lock held at the exit: the game ended with status $GAME_STATUS"
 ExpectPair any Поздний "lock held at the exit: once free"
 Note "lock held at the exit: told, landed once free, then the game ended"
+
+# Row: locks nobody holds, which the player can neither open nor remove: an earlier build's
+# lock left by a run under sudo (root's, 0600), and a folder at QSettings' own lock's name. The
+# record lands at OK, nobody is told, and what lies there stays.
+printf '%s\n' "$OLD" >"$SETTINGS"
+Own "$XDG_CONFIG_HOME"
+printf '999999\nhoplet\nelsewhere\n' >"$SETTINGS.hoplet-lock"
+chmod 0600 "$SETTINGS.hoplet-lock"
+mkdir "$SETTINGS.lock"
+StartPlayer HOME="$HOME" XDG_CONFIG_HOME="$XDG_CONFIG_HOME"
+WinOneJump
+ConfirmName Свободно
+WaitPair any Свободно "locks nobody holds"
+if TOLD=$(WaitNewWindow '^Хоплет$' 1); then Fail "locks nobody holds: the player was told"; fi
+ExitGame
+WaitExit 10
+[ -f "$SETTINGS.hoplet-lock" ] && [ -d "$SETTINGS.lock" ] || Fail "locks nobody holds: removed"
+rm -rf "$SETTINGS.hoplet-lock" "$SETTINGS.lock"
+Note "locks nobody holds (another user's, a folder): the record landed at OK, untold"
+
+# Row: a file too large to read (a sparse 1 GB): the start does not stall, the record is told
+# once at OK and kept in memory, the exit tells nothing more, and the file is never replaced.
+big=$T/big-config
+mkdir -p "$big/Hoplet"
+printf '%s\n' "$OLD" >"$big/Hoplet/Hoplet.conf"
+truncate -s 1G "$big/Hoplet/Hoplet.conf"
+chmod 0755 "$big"
+Own "$big"
+before=$(stat -c '%i %s %y' "$big/Hoplet/Hoplet.conf")
+StartPlayer HOME="$HOME" XDG_CONFIG_HOME="$big"
+WinOneJump
+ConfirmName Большой
+WaitTold "1 GB file, at OK"
+TellsBesideTheBoard "1 GB file"
+CloseTold
+ExitGame
+if TOLD=$(WaitNewWindow '^Хоплет$' 2); then Fail "1 GB file: told again at the exit"; fi
+WaitExit 10
+[ "$GAME_STATUS" -eq 0 ] || Fail "1 GB file: the game ended with status $GAME_STATUS"
+[ "$(stat -c '%i %s %y' "$big/Hoplet/Hoplet.conf")" = "$before" ] || Fail "1 GB file: replaced"
+Note "1 GB file: told once, never replaced"
+
+# Row: the game run as root on the player's settings (sudo): the file stays the player's, with
+# its mode, and the player's next game reads the record (its exit, with nothing new, tells
+# nothing and writes nothing).
+if [ "$(id -u)" -eq 0 ]; then
+    printf '%s\n' "$OLD" >"$SETTINGS"
+    chmod 0600 "$SETTINGS"
+    Own "$XDG_CONFIG_HOME"
+    AS_ROOT=("${AS_PLAYER[@]}")
+    AS_PLAYER=()
+    StartPlayer HOME="$HOME" XDG_CONFIG_HOME="$XDG_CONFIG_HOME"
+    WinOneJump
+    ConfirmName Корень
+    WaitPair any Корень "a root run"
+    ExitGame
+    WaitExit 10
+    AS_PLAYER=("${AS_ROOT[@]}")
+    [ "$(stat -c '%u:%g %a' "$SETTINGS")" = "65534:65534 600" ] ||
+        Fail "a root run: the file is now $(stat -c '%U:%G %a' "$SETTINGS")"
+    stamp=$(FileStamp)
+    StartPlayer HOME="$HOME" XDG_CONFIG_HOME="$XDG_CONFIG_HOME"
+    Geometry "$WIN"
+    WaitBoard "$START" || Fail "the player after a root run: board reads $BOARD"
+    ExitGame
+    if TOLD=$(WaitNewWindow '^Хоплет$' 2); then Fail "the player after a root run: told"; fi
+    WaitExit 10
+    [ "$GAME_STATUS" -eq 0 ] || Fail "the player after a root run: status $GAME_STATUS"
+    [ "$(FileStamp)" = "$stamp" ] || Fail "the player after a root run: the file was rewritten"
+    Note "a root run: the file stays 65534:65534 600, and the player's game reads it"
+else
+    Note "a root run: skipped, the test does not run as root"
+fi
 Note "passed"
