@@ -219,9 +219,9 @@ void DropLeftCopies(const QString& target) {
 /// cut short by a full disk is caught by its proof, which cannot say why.
 bool NoRoomFor(int folder, qsizetype size) {
     struct statvfs fs {};
-    constexpr qsizetype kSlack = 64 * 1024;
+    constexpr uint64_t kSlack = 64 * 1024;
     return fstatvfs(folder, &fs) == 0 &&
-           static_cast<qsizetype>(fs.f_bavail * fs.f_frsize) < size + kSlack;
+           uint64_t{fs.f_bavail} * fs.f_frsize < static_cast<uint64_t>(size) + kSlack;
 }
 
 /// The write under the lock: a copy of the file's bytes beside it, which QSettings reads, sets
@@ -321,7 +321,6 @@ public:
         Descriptor lock{
             open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
         if (lock.Fd < 0 && errno == ENOENT) {
-            if (!change(StoredValues())) return outcome;
             if (!QDir().mkpath(folder)) {
                 failure.Reason =
                     QStringLiteral("папку «%1» не создать: %2").arg(folder, Reason(errno));

@@ -2,6 +2,7 @@
 // store on disk: one verified replacement per write, the better record across copies of the game,
 // files QSettings reads its own way, a file too large to read, a full or read-only disk, locks left
 // behind, a root run on the player's file and a folder the user cannot write.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QCoreApplication>
@@ -278,6 +279,7 @@ private Q_SLOTS:
     void fileOverTheLimitIsNeverReadNorReplaced();
     void recordThatWouldPassTheLimitIsRefused();
     void nameQSettingsCannotCarryIsToldAndKept();
+    void everyReadingIsFresh();
     void malformedMinTimeCountsAsAbsent_data();
     void malformedMinTimeCountsAsAbsent();
     void damagedFileGivesDefaultsAndIsReplacedWhole_data();
@@ -485,6 +487,10 @@ void tst_Record::betterRecordWinsAndNothingIsRewritten_data() {
         << stored << Conf(20000, "Вера") << 36000 << aня << Conf(20000, "Вера") << false;
     QTest::newRow("worse stored meanwhile, a better record of ours")
         << stored << Conf(33000, "Вера") << 30000 << bоря << Conf(30000, "Боря") << true;
+    // QSettings would answer from its cache for a file of the same size and time.
+    QTest::newRow("better stored meanwhile, same size and time: theirs stands")
+        << stored << Conf(20000, "Оля").append("<same time>") << 30000 << bоря << Conf(20000, "Оля")
+        << false;
     QTest::newRow("equal stored meanwhile: the first stored stands")
         << stored << Conf(30000, "Вера") << 30000 << bоря << Conf(30000, "Вера") << false;
     QTest::newRow("worse time edited in meanwhile, nothing new: the edit survives")
@@ -518,6 +524,11 @@ void tst_Record::betterRecordWinsAndNothingIsRewritten() {
     const std::unique_ptr<Record> store = Fresh();
     if (meanwhile == kDeleted) {
         QVERIFY(QFile::remove(ConfPath()));
+    } else if (meanwhile.endsWith("<same time>")) {
+        const Identity read = IdentityOf(ConfPath());
+        WriteConf(meanwhile.chopped(int(qstrlen("<same time>"))));
+        const timespec times[2] = {read.mtime, read.mtime};
+        QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(ConfPath()).constData(), times, 0), 0);
     } else if (meanwhile != kUntouched) {
         WriteConf(meanwhile);
     }
@@ -766,18 +777,32 @@ void tst_Record::fileOverTheLimitIsNeverReadNorReplaced() {
 }
 
 void tst_Record::recordThatWouldPassTheLimitIsRefused() {
-    // A name so long that the file would grow past what the game reads is not written: the next
-    // start could not read it back. The player is told; the old file stays.
-    WriteConf(Conf(36000, "Аня"));
+    // A name long enough to take a file near the limit past what the game reads is not written:
+    // the next start could not read it back. The player is told; the old file stays.
+    const QByteArray old = Padded(Conf(36000, "Аня"), settings::kLargestFile - 1024);
+    WriteConf(old);
     const std::unique_ptr<Record> record = Fresh();
-    const WriteOutcome outcome =
-        Play(*record, 30000, QString(static_cast<qsizetype>(settings::kLargestFile / 2), u'Ж'));
+    const WriteOutcome outcome = Play(*record, 30000, QString(1024, u'Ж'));
     QCOMPARE(outcome.Result, WriteOutcome::Kind::Failed);
     QVERIFY2(outcome.Reason.contains(QString::number(settings::kLargestFile)),
              qPrintable(outcome.Reason));
     QVERIFY(record->Pending());
-    QCOMPARE(FileBytes(ConfPath()), Conf(36000, "Аня"));
+    QVERIFY(FileBytes(ConfPath()) == old);
     QCOMPARE(QDir(Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"Hoplet.conf"});
+}
+
+void tst_Record::everyReadingIsFresh() {
+    // QSettings keeps what it read of a path for the process and trusts it while the size and
+    // the time match: readings in quick succession of files of one size must each see their own
+    // file, also when the file's time is the same.
+    const std::shared_ptr<settings::SettingsStore> store = settings::MakeUserStore();
+    for (int i = 0; i < 200; ++i) {
+        const QByteArray name = QByteArray::number(i % 2 == 0 ? 1000 + i : 2000 + i);
+        WriteConf(Conf(10000 + i, name.constData()));
+        const timespec times[2] = {{1000, 0}, {1000, 0}};
+        QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(ConfPath()).constData(), times, 0), 0);
+        QCOMPARE(store->Read().value("RecName"), QString::fromLatin1(name));
+    }
 }
 
 void tst_Record::malformedMinTimeCountsAsAbsent_data() {

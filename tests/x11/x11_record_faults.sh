@@ -296,7 +296,7 @@ WaitPair any Свободно "locks nobody holds"
 if TOLD=$(WaitNewWindow '^Хоплет$' 1); then Fail "locks nobody holds: the player was told"; fi
 ExitGame
 WaitExit 10
-[ -f "$SETTINGS.hoplet-lock" ] && [ -d "$SETTINGS.lock" ] || Fail "locks nobody holds: removed"
+if [ ! -f "$SETTINGS.hoplet-lock" ] || [ ! -d "$SETTINGS.lock" ]; then Fail "locks nobody holds: removed"; fi
 rm -rf "$SETTINGS.hoplet-lock" "$SETTINGS.lock"
 Note "locks nobody holds (another user's, a folder): the record landed at OK, untold"
 
