@@ -178,6 +178,34 @@ int FullDisk(const char* folder) {
         std::fprintf(stderr, "left behind: %s\n", qPrintable(left.join(u' ')));
         return 7;
     }
+    // A short record in a file whose other section, written after it, the full disk cuts
+    // short: the record's keys would land, the other program's keys would be lost.
+    if (!filler.resize(0)) return 4;
+    QByteArray other = old + "[Zwei]\n";
+    for (int i = 0; i < 12; ++i)
+        other += "k" + QByteArray::number(i) + "=" + QByteArray(1000, 'z') + "\n";
+    {
+        QFile f(conf);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(other) != other.size())
+            return 12;
+    }
+    if (!filler.open(QIODevice::WriteOnly)) return 3;
+    while (filler.write(page) == page.size() && filler.flush()) {
+    }
+    filler.close();
+    // Room for the copy and QSettings' lock, and a page of its new file.
+    if (!filler.resize(filler.size() - 5 * 4096)) return 4;
+    const WriteOutcome tail = Play(*Fresh(), 100, QStringLiteral("Коротко"));
+    if (tail.Done() || FileBytes(conf) != other) {
+        std::fprintf(stderr, "a file cut short in another section was taken as stored\n");
+        return 13;
+    }
+    if (!filler.resize(0)) return 4;
+    {
+        QFile f(conf);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(old) != old.size())
+            return 12;
+    }
     if (!Play(*store, 100, QStringLiteral("Короткий")).Done() ||
         PairOf(*Fresh()) != StoredRecord{100, QStringLiteral("Короткий")}) {
         std::fprintf(stderr, "a record that fits was not stored\n");

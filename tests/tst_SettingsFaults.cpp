@@ -456,8 +456,17 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     QApplication app(argc, argv);
-    // The program's own style, which gives the menu bar no icon it never shows.
-    QApplication::setStyle(new look::NoUnshownIconsStyle);
+    // The program's own style, asked for icons on dialog buttons as the GNOME and KDE themes
+    // ask for them: a standard button would then load the image-format plugins.
+    class DesktopStyle : public look::NoUnshownIconsStyle {
+    public:
+        int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                      QStyleHintReturn* returned) const override {
+            if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 1;
+            return look::NoUnshownIconsStyle::styleHint(hint, option, widget, returned);
+        }
+    };
+    QApplication::setStyle(new DesktopStyle);
     tst_SettingsFaults test;
     return QTest::qExec(&test, argc, argv);
 }
