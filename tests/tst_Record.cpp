@@ -39,6 +39,7 @@ constexpr char kReadOnlyMode[] = "--write-read-only";
 constexpr char kFullDiskMode[] = "--full-disk";
 constexpr char kWriteForeverMode[] = "--write-forever";
 constexpr char kPlayerWritesMode[] = "--player-writes";
+constexpr char kExitMode[] = "--exit-with-a-record";
 constexpr int kNobody = 65534;
 // Markers of the "meanwhile" column: what another copy or program did between read and write.
 const QByteArray kUntouched("<untouched>");
@@ -131,6 +132,15 @@ int PlayerWrites() {
     const WriteOutcome outcome = Play(*Fresh(), 99, QStringLiteral("Игрок"));
     std::printf("%s\n", qPrintable(outcome.Reason));
     return outcome.Done() ? 0 : 3;
+}
+
+/// A record won, then the run ends through exit() with nothing destroyed, as Qt's X11 plugin
+/// ends it when the display goes.
+[[noreturn]] void ExitWithARecord() {
+    auto* record = new Record(settings::MakeUserStore());
+    record->Read();
+    record->NewBest(100);
+    std::exit(1);
 }
 
 QByteArray FileBytes(const QString& path) {
@@ -318,6 +328,8 @@ private Q_SLOTS:
     void ownerOfTheFileIsKept();
     void fullDiskKeepsTheOldFile();
     void killAtAnyInstantLeavesAWholePair();
+    void runEndingInExitStoresTheRecord_data();
+    void runEndingInExitStoresTheRecord();
     void readOnlyFolderFailsTheWriteAndKeepsTheFile_data();
     void readOnlyFolderFailsTheWriteAndKeepsTheFile();
 
@@ -1063,6 +1075,26 @@ void tst_Record::killAtAnyInstantLeavesAWholePair() {
     QVERIFY(Play(*Fresh(), last - 1, NameFor(last - 1)).Done());
 }
 
+void tst_Record::runEndingInExitStoresTheRecord_data() {
+    QTest::addColumn<QByteArray>("atStart");  // null: no file
+    QTest::newRow("first run") << QByteArray();
+    QTest::newRow("a record stored") << Conf(36000, "Аня");
+}
+
+void tst_Record::runEndingInExitStoresTheRecord() {
+    // The run ends in exit() with a record won and its name not confirmed: no window unloads,
+    // yet the time is stored with the holder's name, as the unload would store it.
+    QFETCH(QByteArray, atStart);
+    if (!atStart.isNull()) WriteConf(atStart);
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(Child(), {kExitMode});
+    QVERIFY(p.waitForFinished(30000));
+    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 1, p.readAll().constData());
+    QCOMPARE(ReadInChild(), StoredRecord({100, atStart.isNull() ? QStringLiteral("Игрок 1")
+                                                                : QStringLiteral("Аня")}));
+}
+
 void tst_Record::readOnlyFolderFailsTheWriteAndKeepsTheFile_data() {
     QTest::addColumn<QByteArray>("old");
     const QByteArray record = "[Settings]\nMinTime=4242\nRecName=Старый\n";
@@ -1131,6 +1163,7 @@ int main(int argc, char** argv) {
     if (argc > 2 && qstrcmp(argv[1], kFullDiskMode) == 0) return FullDisk(argv[2]);
     if (argc > 1 && qstrcmp(argv[1], kWriteForeverMode) == 0) return WriteForever();
     if (argc > 1 && qstrcmp(argv[1], kPlayerWritesMode) == 0) return PlayerWrites();
+    if (argc > 1 && qstrcmp(argv[1], kExitMode) == 0) ExitWithARecord();
     tst_Record test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
