@@ -88,7 +88,7 @@ frmHoplet::frmHoplet(Services services)
     setFocus();
 
     m_record = std::make_shared<settings::Record>(m_services.Store);
-    settings::TellFailuresOf(m_record, {this, pictures::MarbleIcon, endSignals::Ending});
+    settings::TellFailuresOf(m_record, {this, endSignals::Ending});
     m_record->Read();
     settings::SetDefaultFlags();
     NewGame();

@@ -3,6 +3,7 @@
 
 #include <QMessageBox>
 #include <QScreen>
+#include <QShowEvent>
 #include <QWidget>
 #include <cstdio>
 
@@ -33,7 +34,7 @@ void PlaceBeside(QWidget* box, const QWidget* board) {
     if (!screen) return;
     const QRect area = screen->availableGeometry();
     const QRect b = board->frameGeometry();
-    const QSize size = box->isVisible() ? box->frameGeometry().size() : box->sizeHint();
+    const QSize size = box->frameGeometry().size();
     const QPoint middle(b.center().x() - size.width() / 2, b.center().y() - size.height() / 2);
     const QPoint places[] = {{b.right() + kGap, middle.y()},
                              {b.left() - kGap - size.width(), middle.y()},
@@ -59,9 +60,27 @@ void PlaceBeside(QWidget* box, const QWidget* board) {
     box->move(best.topLeft() + (box->pos() - box->frameGeometry().topLeft()));
 }
 
+/// The message, placed beside the board as it shows: it takes its size only then, and is placed
+/// before the window system maps it.
+class FailureBox : public QMessageBox {
+public:
+    explicit FailureBox(QPointer<const QWidget> board) : m_board(std::move(board)) {}
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        if (!event->spontaneous() && platform::WindowsPlaceThemselves() && m_board &&
+            m_board->isVisible())
+            PlaceBeside(this, m_board);
+    }
+
+private:
+    QPointer<const QWidget> m_board;
+};
+
 void Show(const QString& text, const std::shared_ptr<Record>& record, Record::Next next,
           const FailureTelling& telling) {
-    auto* box = new QMessageBox;
+    auto* box = new FailureBox(telling.Board);
     box->setObjectName(QStringLiteral("RecordNotSaved"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     // A message box is modal of itself: this one must not stop the game.
@@ -70,12 +89,9 @@ void Show(const QString& text, const std::shared_ptr<Record>& record, Record::Ne
     // Paths come from the system: never read as markup.
     box->setTextFormat(Qt::PlainText);
     box->setText(text);
-    // The game's own picture, and a button of our own: the style's standard icons would load
-    // the image-format plugins and the SVG library for this one box.
-    const QIcon icon = telling.Icon ? telling.Icon() : QIcon();
-    box->setWindowIcon(icon);
-    box->setIconPixmap(icon.pixmap(QSize(32, 32)));
-    box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    // The program's style shows the game's own picture for the sign, and no icon on OK.
+    box->setIcon(QMessageBox::Warning);
+    box->setStandardButtons(QMessageBox::Ok);
     // A fixed window: on Wayland it gets a caption with no maximise.
     caption::AddWhereMissing(box);
     // The record lives while the player is told of it, so that the write waiting for another
@@ -83,12 +99,7 @@ void Show(const QString& text, const std::shared_ptr<Record>& record, Record::Ne
     new RecordKeeper(record, box);
     if (next == Record::Next::StillTrying)
         QObject::connect(record.get(), &Record::Landed, box, &QWidget::close);
-    const bool placeable =
-        platform::WindowsPlaceThemselves() && telling.Board && telling.Board->isVisible();
-    if (placeable) PlaceBeside(box, telling.Board);
     box->show();
-    // Its size is known once shown.
-    if (placeable) PlaceBeside(box, telling.Board);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The message that tells the player a write of the record did not land.
 #pragma once
 
-#include <QIcon>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -14,7 +13,6 @@ class Record;
 /// What the message needs of the program around it.
 struct FailureTelling {
     QPointer<const QWidget> Board;      ///< the main window, which the message never covers
-    std::function<QIcon()> Icon;        ///< the game's own picture, asked when a message opens
     std::function<bool()> RunIsEnding;  ///< no window shown now would be seen
 };
 

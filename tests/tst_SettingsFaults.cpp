@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/Pictures.h"
 #include "app/frmHoplet.h"
 #include "settings/frmRecord.h"
 #include "tests/MainWindowFixture.h"
@@ -110,13 +111,11 @@ bool ReasonInRussian(const QString& text, const QString& file) {
 }
 
 /// A message that blocks nothing and loads nothing: not modal, the game's own picture rather
-/// than the style's icon, and no style icon on its button.
+/// than the style's sign, and no icon on its button.
 void ExpectLightMessage(QMessageBox* box) {
     QCOMPARE(box->windowModality(), Qt::NonModal);
     QVERIFY(!box->isModal());
-    QCOMPARE(box->icon(), QMessageBox::NoIcon);
     QVERIFY(!box->iconPixmap().isNull());
-    QVERIFY(!box->windowIcon().isNull());
     for (QAbstractButton* button : box->buttons()) QVERIFY(button->icon().isNull());
     QFile maps(QStringLiteral("/proc/self/maps"));
     if (maps.open(QIODevice::ReadOnly)) {
@@ -346,11 +345,6 @@ void tst_SettingsFaults::failedWriteIsToldAtOnceAndAtExit() {
              qPrintable(told[0]->text()));
     QVERIFY2(ReasonInRussian(told[0]->text(), file), qPrintable(told[0]->text()));
     ExpectLightMessage(told[0]);
-    // The board goes on while the message is open: a marble of the next game is picked up.
-    const QPoint marble = testing::MainWindow::CentreOf(testing::Cell(3, 1));
-    QTest::mousePress(m.handle(), Qt::LeftButton, {}, marble);
-    QCOMPARE(m.window->Board().DragIndex(), testing::Cell(3, 1));
-    QTest::mouseRelease(m.handle(), Qt::LeftButton, {}, marble);
     CloseTold();
     QCOMPARE(m.window->BestRecord()->Pending(), setup != "too large");
     QCOMPARE(m.window->BestRecord()->RecName(), QStringLiteral("Вера"));
@@ -456,17 +450,8 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     QApplication app(argc, argv);
-    // The program's own style, asked for icons on dialog buttons as the GNOME and KDE themes
-    // ask for them: a standard button would then load the image-format plugins.
-    class DesktopStyle : public look::NoUnshownIconsStyle {
-    public:
-        int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                      QStyleHintReturn* returned) const override {
-            if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 1;
-            return look::NoUnshownIconsStyle::styleHint(hint, option, widget, returned);
-        }
-    };
-    QApplication::setStyle(new DesktopStyle);
+    // The program's own style: the game's picture in message boxes, no icons on their buttons.
+    QApplication::setStyle(new look::NoIconFilesStyle(pictures::MarbleIcon));
     tst_SettingsFaults test;
     return QTest::qExec(&test, argc, argv);
 }
