@@ -133,7 +133,10 @@ PointerOn() {
         MoveTo $((x + i % 2)) "$y"
         for ((j = 0; j < 5; j++)); do
             at=$(PointerAt "$title")
-            [ "$at" = "$((x + i % 2)) $y" ] && return 0
+            if [ "$at" = "$((x + i % 2)) $y" ]; then
+                [ "$i" -eq 0 ] || Note "the pointer reached '$title' after $((i + 1)) moves"
+                return 0
+            fi
             sleep 0.05
         done
         [ $((i % 4)) -ne 3 ] || CrossPointer
