@@ -10,7 +10,10 @@
 # no lock, unlinking a socket file it finds in its way: two kinds of server that can meet on one
 # number when tests run side by side. Each Wayland test therefore runs in a mount and network
 # namespace of its own, with a private folder of X sockets and private abstract sockets; the
-# lock files stay shared, so Weston still never takes a number another server locked. Where no
+# lock files stay shared, so Weston still never takes a number another server locked. An X
+# server compiles its keymap into a file named after its display number (server-0.xkm), which
+# the Xvfb of every such test would then share, and a server that read another's half-written
+# file failed to start ("Failed to compile keymap"): that folder is private too. Where no
 # namespace may be made, the test runs as it is.
 if [ -z "${HOPLET_PRIVATE_X:-}" ] && command -v unshare >/dev/null; then
     for how in "--mount --net" "--map-root-user --mount --net"; do
@@ -19,6 +22,7 @@ if [ -z "${HOPLET_PRIVATE_X:-}" ] && command -v unshare >/dev/null; then
         # shellcheck disable=SC2016,SC2086  # expanded by the inner shell; the options split
         HOPLET_PRIVATE_X=1 exec unshare $how bash -c \
             'mkdir -p -m 1777 /tmp/.X11-unix && mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix &&
+             { [ ! -d /var/lib/xkb ] || mount -t tmpfs tmpfs /var/lib/xkb; } &&
              exec bash "$@"' - "$0" "$@"
     done
 fi
