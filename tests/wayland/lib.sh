@@ -145,7 +145,8 @@ PointerOn() {
         done
         [ $((i % 4)) -ne 3 ] || CrossPointer
     done
-    Fail "the pointer never reached '$title' at ($x, $y) within 10 s: the game last had it at '$at'"
+    Fail "the pointer never reached '$title' at ($x, $y) within 10 s: the game last had it at" \
+        "'$at', Weston's X server has it at $(xdotool getmouselocation 2>&1)"
 }
 
 # CrossPointer: a small X window mapped under the pointer and closed again, in Weston's X server.
