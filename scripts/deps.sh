@@ -21,6 +21,8 @@ test_packages+=(openbox weston xwayland)
 # The desktops' own compositors, nested: GNOME's (asked through gdbus) and KDE Plasma's (asked
 # through dbus-send, with its title bars), each with a private bus of its own.
 test_packages+=(gnome-shell libglib2.0-bin kwin-wayland breeze dbus-bin dbus-daemon)
+# And sway's (wlroots), its windows read through swaymsg, its screen through grim.
+test_packages+=(sway grim)
 
 # The accessibility test: a session bus, the accessibility bus, its reader, a window manager.
 test_packages+=(dbus-x11 at-spi2-core python3-pyatspi openbox)

@@ -4,6 +4,8 @@
 #   desktop.py gnome < REPLY       the reply of GNOME Shell's Eval (as gdbus prints it) to the
 #                                  tests' question: its lines, or status 1 when it failed
 #   desktop.py kde LOG TOKEN       the lines KWin's script printed to its log under TOKEN
+#   desktop.py sway < TREE         the windows of sway's tree (swaymsg -t get_tree)
+#   desktop.py sway-area < SPACES  "X Y W H" of the focused workspace (swaymsg -t get_workspaces)
 # The lines are the tests' own: "ID KIND X Y W H FOCUS TITLE" per window.
 import ast
 import json
@@ -35,11 +37,37 @@ def kde(path, token):
     return lines
 
 
+def sway(tree):
+    # Every window is a container with a shell; floating ones hang off their workspace apart
+    # from the tiled ones. Its rectangle holds the window and any border sway draws round it.
+    lines, todo = [], [tree]
+    while todo:
+        node = todo.pop(0)
+        todo += node.get('nodes', []) + node.get('floating_nodes', [])
+        if 'shell' not in node or node.get('type') not in ('con', 'floating_con'):
+            continue
+        r = node['rect']
+        kind = 'x11' if node['shell'] == 'xwayland' else 'wayland'
+        lines.append(' '.join(str(v) for v in (node['id'], kind, r['x'], r['y'], r['width'],
+                                              r['height'], 1 if node.get('focused') else 0,
+                                              node.get('name') or '')))
+    return lines
+
+
+def sway_area(spaces):
+    r = next(s['rect'] for s in spaces if s.get('focused'))
+    return [f"{r['x']} {r['y']} {r['width']} {r['height']}"]
+
+
 def main(argv):
     if argv[1] == 'gnome':
         lines = gnome(sys.stdin.read())
     elif argv[1] == 'kde':
         lines = kde(argv[2], argv[3])
+    elif argv[1] == 'sway':
+        lines = sway(json.load(sys.stdin))
+    elif argv[1] == 'sway-area':
+        lines = sway_area(json.load(sys.stdin))
     else:
         raise SystemExit(f'unknown command {argv[1]}')
     for line in lines:

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# The game on a real desktop's compositor, GNOME's (gnome-shell 43) or KDE Plasma's (KWin 5.27),
-# nested in a private X server and driven through it like a player's pointer and keyboard.
+# The game on a real desktop's compositor, GNOME's (gnome-shell 43), KDE Plasma's (KWin 5.27) or
+# sway's (1.7), nested in a private X server and driven through it like a player's pointer and
+# keyboard.
 # MODE native: Qt's Wayland plugin; MODE xwayland: its X11 plugin through the desktop's X server
 # (on GNOME with nothing set, as the game chooses there by itself). Checks: the window is round
 # (nothing of its square drawn) and a click in its corner reaches the X window beneath; the
 # handle moves it; a drag makes a move; the About box, the chooser and the name window open where
 # they belong (About on the main window, the chooser and the name window in the middle of the
-# screen, where the compositor lets a program say) with the keyboard; a name typed there is
-# stored; every title-bar button of every fixed window is clicked with the game still running;
-# the exit picture ends the game; the game prints nothing.
+# screen, where the compositor lets a program say; sway floats every one of them in the middle
+# of the screen, not of its owner) with the keyboard; a name typed there is stored; every
+# title-bar button of every fixed window is clicked with the game still running; the exit
+# picture ends the game; the game prints nothing. On sway natively only, its X server off.
 # Usage: desktop.sh PATH-TO-hoplet gnome|kde native|xwayland [PATH-TO-PickDisplay.so]
+#        desktop.sh PATH-TO-hoplet sway native
 # shellcheck source=lib.sh disable=SC2119  # the helpers' arguments are their own
 source "$(dirname "$0")/lib.sh"
 MODE=${3:?native or xwayland}
@@ -20,6 +23,7 @@ case $DESKTOP/$MODE in
     gnome/xwayland) DECORATION=mutter PLACED=asked GAME_MODE=default KIND=x11 ;;
     kde/native) DECORATION="own breeze" PLACED=owner GAME_MODE=native KIND=wayland ;;
     kde/xwayland) DECORATION=breeze PLACED=asked GAME_MODE=xwayland KIND=x11 ;;
+    sway/native) DECORATION=own PLACED=screen GAME_MODE=native KIND=wayland ;;
     *) Fail "unknown mode $MODE" ;;
 esac
 # Where the program places a window (through an X server), how far its frame's centre lies above
@@ -35,13 +39,15 @@ CheckQuiet() { [ ! -s "$T/game.log" ] || Fail "$1: the game printed: $(head -n 5
 
 # Placed WHAT ID WANT-X WANT-Y: checks that the window ID is centred on (WANT-X, WANT-Y) within a
 # few pixels: its client area where the program placed it, its frame where KWin centres an owned
-# window on the owner (natively, whatever the program wanted: WANT is the owner's centre then);
-# natively on GNOME only reports where it is.
+# window on the owner (natively, whatever the program wanted: WANT is the owner's centre then)
+# and where sway centres every new floating window on the screen (whatever WANT is); natively on
+# GNOME only reports where it is.
 Placed() {
-    local dx dy rise=$FRAME_RISE
+    local dx dy rise=$FRAME_RISE want_x=$3 want_y=$4
     FindId "$2" || Fail "$1 is gone"
     [ "$PLACED" != owner ] || rise=0
-    dx=$((WX + WW / 2 - $3)) dy=$((WY + WH / 2 + rise - $4))
+    [ "$PLACED" != screen ] || rise=0 want_x=$SCREEN_CX want_y=$SCREEN_CY
+    dx=$((WX + WW / 2 - want_x)) dy=$((WY + WH / 2 + rise - want_y))
     Note "$1 ${WW}x$WH at $WX,$WY: its centre $dx,$dy off the wanted place"
     [ "$PLACED" != anywhere ] || return 0
     { Near "$dx" 0 6 && Near "$dy" 0 6; } || Fail "$1 is not where it belongs: off by $dx,$dy"
@@ -70,13 +76,17 @@ WorkArea
 SCREEN_CX=$((AX + AW / 2)) SCREEN_CY=$((AY + AH / 2))
 OneJumpGame
 
-# The window beneath: an X client over most of the screen, that logs the clicks it gets.
-DISPLAY=$XWAYLAND XAUTHORITY=$XWAYLAND_AUTH xev -name hoplet-beneath -event button \
-    -geometry "$((AW - 40))x$((AH - 80))+$((AX + 20))+$((AY + 20))" >"$T/xev.log" 2>&1 &
-XEV_PID=$!
-PIDS+=("$XEV_PID")
-WaitFind hoplet-beneath
-BENEATH_ID=$W_ID
+# The window beneath: an X client over most of the screen, that logs the clicks it gets. sway
+# 1.7 hands a click anywhere in a floating window's rectangle to that window, whatever its input
+# region: there the bare desktop lies beneath, and the corner is not clicked.
+if [ "$DESKTOP" != sway ]; then
+    DISPLAY=$XWAYLAND XAUTHORITY=$XWAYLAND_AUTH xev -name hoplet-beneath -event button \
+        -geometry "$((AW - 40))x$((AH - 80))+$((AX + 20))+$((AY + 20))" >"$T/xev.log" 2>&1 &
+    XEV_PID=$!
+    PIDS+=("$XEV_PID")
+    WaitFind hoplet-beneath
+    BENEATH_ID=$W_ID
+fi
 Park
 sleep 0.5
 Shot beneath
@@ -92,16 +102,18 @@ drawn=$(Pixels outside "$SHOT" "$BENEATH" "$WX" "$WY" 1)
 Note "$drawn pixels drawn outside the ellipse"
 [ "$drawn" -eq 0 ] || Fail "$drawn pixels of the square drawn outside the ellipse"
 # A click in the square's corner, outside the ellipse, reaches the window beneath.
-Click 10 10
-for ((i = 0; i < 40; i++)); do
-    grep -q ButtonRelease "$T/xev.log" && break
-    sleep 0.05
-done
-grep -q ButtonRelease "$T/xev.log" || Fail "a click in the corner did not reach the window beneath"
-kill "$XEV_PID"
-wait "$XEV_PID" 2>/dev/null || true
-Forget "$XEV_PID"
-WaitGoneId "$BENEATH_ID" "the window beneath"
+if [ "$DESKTOP" != sway ]; then
+    Click 10 10
+    for ((i = 0; i < 40; i++)); do
+        grep -q ButtonRelease "$T/xev.log" && break
+        sleep 0.05
+    done
+    grep -q ButtonRelease "$T/xev.log" || Fail "a click in the corner did not reach the window beneath"
+    kill "$XEV_PID"
+    wait "$XEV_PID" 2>/dev/null || true
+    Forget "$XEV_PID"
+    WaitGoneId "$BENEATH_ID" "the window beneath"
+fi
 
 # The handle, client (104, 72), dragged by the left button: the window follows. Towards a side
 # of the screen, so that a window centred on the screen and one centred on the main window

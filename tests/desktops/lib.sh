@@ -1,19 +1,22 @@
 # shellcheck shell=bash
-# Shared helpers of the desktop tests: GNOME's or KDE Plasma's compositor nested in a private
-# Xvfb, each with its own X server (XWayland) on a display number of a range no other test uses,
-# its windows as the compositor itself reports them, and their title-bar buttons. Sourced by each
-# test after the real-window tests' own helpers, with the desktop (gnome or kde) as $2.
+# Shared helpers of the desktop tests: GNOME's, KDE Plasma's or sway's compositor nested in a
+# private Xvfb, GNOME's and KDE's each with its own X server (XWayland) on a display number of a
+# range no other test uses (sway's runs without one), its windows as the compositor itself
+# reports them, and their title-bar buttons. Sourced by each test after the real-window tests'
+# own helpers, with the desktop (gnome, kde or sway) as $2.
 # shellcheck source=../x11/lib.sh
 # shellcheck disable=SC2034  # the variables set here are read by the tests that source this
 source "$(dirname "${BASH_SOURCE[0]}")/../x11/lib.sh"
 DESKTOP_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-DESKTOP=${2:?gnome or kde}
+DESKTOP=${2:?gnome, kde or sway}
 # The library that chooses the display number of GNOME's X server.
 DESKTOP_PICK=${4:-}
 
 case $DESKTOP in
     gnome) needed=(gnome-shell gdbus dbus-daemon) ;;
     kde) needed=(kwin_wayland dbus-send dbus-daemon) ;;
+    # Screenshots by grim.
+    sway) needed=(sway swaymsg grim setpriv) ;;
     *) Fail "unknown desktop $DESKTOP" ;;
 esac
 for tool in "${needed[@]}"; do
@@ -27,6 +30,17 @@ if [ "$DESKTOP" = kde ] &&
     ! compgen -G '/usr/lib/*/qt5/plugins/org.kde.kdecoration2/breezedecoration.so' >/dev/null; then
     echo "$TEST_NAME: skipped: breeze is not installed" >&2
     exit 77
+fi
+
+# sway refuses to run as root: it runs as an ordinary user (nobody, when the test runs as root),
+# and so does the game, as a player of that session; both share the session's runtime folder.
+AS_USER=()
+if [ "$DESKTOP" = sway ] && [ "$(id -u)" -eq 0 ]; then
+    AS_USER=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    if ! "${AS_USER[@]}" true 2>/dev/null; then
+        echo "$TEST_NAME: skipped: cannot run sway as an ordinary user here" >&2
+        exit 77
+    fi
 fi
 
 # The compositor's screen, the same size as the Xvfb it is nested in, so that its window fills
@@ -215,15 +229,56 @@ StartKde() {
     Fail "kwin_wayland did not come up within 20 s"
 }
 
+# The session's user's folders: home, settings and runtime folder, in a test folder that user
+# may pass through.
+SESSION_HOME=$HOME
+SESSION_RUN=$XDG_RUNTIME_DIR
+UserFolders() {
+    [ ${#AS_USER[@]} -gt 0 ] || return 0
+    chmod 0711 "$T"
+    SESSION_HOME=$T/session-home SESSION_RUN=$T/session-run
+    mkdir -m 0700 "$SESSION_HOME" "$SESSION_RUN"
+    chown 65534:65534 "$SESSION_HOME" "$SESSION_RUN" "$XDG_CONFIG_HOME"
+}
+
+# StartSway: sway in the Xvfb of $DISPLAY, its screen one colour and no bar, the focus moved
+# only by clicks, without an X server of its own; sets SWAYSOCK.
+StartSway() {
+    local i
+    UserFolders
+    cat >"$T/sway.config" <<EOF
+output * resolution ${SCREEN_W}x$SCREEN_H position 0 0 bg #204060 solid_color
+focus_follows_mouse no
+xwayland disable
+EOF
+    chmod 0644 "$T/sway.config"
+    : >"$T/compositor.log"
+    env HOME="$SESSION_HOME" XDG_RUNTIME_DIR="$SESSION_RUN" WLR_BACKENDS=x11 WLR_RENDERER=pixman \
+        WLR_LIBINPUT_NO_DEVICES=1 "${AS_USER[@]}" sway -c "$T/sway.config" >>"$T/compositor.log" 2>&1 &
+    COMPOSITOR_PID=$!
+    PIDS+=("$COMPOSITOR_PID")
+    for ((i = 0; i < 400; i++)); do
+        kill -0 "$COMPOSITOR_PID" 2>/dev/null || Fail "sway ended"
+        SWAYSOCK=$(compgen -G "$SESSION_RUN/sway-ipc.*.sock" | head -n 1) || true
+        [ -n "$SWAYSOCK" ] && SWAYSOCK=$SWAYSOCK swaymsg -t get_version >/dev/null 2>&1 && break
+        SWAYSOCK=
+        sleep 0.05
+    done
+    [ -n "$SWAYSOCK" ] || Fail "sway did not come up within 20 s"
+    export SWAYSOCK
+}
+
 # StartDesktop: the private Xvfb, a session bus and the desktop's compositor in it.
 StartDesktop() {
     StartX "${SCREEN_W}x${SCREEN_H}x24"
-    StartSessionBus
+    # sway's session is another user's, whom a bus of ours would refuse: the game needs none.
+    [ "$DESKTOP" = sway ] || StartSessionBus
     case $DESKTOP in
         gnome) StartGnome ;;
         kde) StartKde ;;
+        sway) StartSway ;;
     esac
-    Note "$DESKTOP up; its X server is $XWAYLAND"
+    Note "$DESKTOP up${XWAYLAND:+; its X server is $XWAYLAND}"
 }
 
 # Windows: "ID KIND X Y W H FOCUS TITLE" for each window on the desktop: the frame the
@@ -242,6 +297,7 @@ Windows() {
         kde) KdeScript 'for (const c of workspace.clientList()) { const f = c.frameGeometry;
             out([c.internalId, c.windowId ? "x11" : "wayland", f.x, f.y, f.width, f.height,
                 c.active ? 1 : 0, c.caption.replace(/ <[0-9]+>\u200e?$/, "")].join(" ")); }' ;;
+        sway) swaymsg -t get_tree | "$PYTHON" "$DESKTOP_DIR/desktop.py" sway ;;
     esac
 }
 
@@ -263,6 +319,8 @@ WorkArea() {
             Main.layoutManager.getWorkAreaForMonitor(0); [r.x, r.y, r.width, r.height].join(" ")')" ;;
         kde) read -r AX AY AW AH <<<"$(KdeScript 'const r = workspace.clientArea(KWin.PlacementArea,
             workspace.activeScreen, workspace.currentDesktop); out([r.x, r.y, r.width, r.height].join(" "));')" ;;
+        sway) read -r AX AY AW AH <<<"$(swaymsg -t get_workspaces |
+            "$PYTHON" "$DESKTOP_DIR/desktop.py" sway-area)" ;;
     esac
     [ -n "${AH:-}" ] || Fail "no work area from the desktop"
 }
@@ -324,6 +382,10 @@ StartDesktopGame() {
     case $DESKTOP in
         gnome) session+=(XDG_CURRENT_DESKTOP=GNOME) ;;
         kde) session+=(XDG_CURRENT_DESKTOP=KDE) ;;
+        # The session's user, in its folders, its compositor's socket in its runtime folder.
+        sway)
+            session=(WAYLAND_DISPLAY=wayland-1 XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=sway
+                HOME="$SESSION_HOME" XDG_RUNTIME_DIR="$SESSION_RUN") ;;
     esac
     case $mode in
         native) session+=(QT_QPA_PLATFORM=wayland) ;;
@@ -332,7 +394,8 @@ StartDesktopGame() {
         default) ;;
     esac
     : >"$T/game.log"
-    env -u QT_QPA_PLATFORM "${session[@]}" "$program" >>"$T/game.log" 2>&1 &
+    env -u QT_QPA_PLATFORM -u DISPLAY "${session[@]}" "${AS_USER[@]}" "$program" \
+        >>"$T/game.log" 2>&1 &
     GAME_PID=$!
     PIDS+=("$GAME_PID")
     WaitFind 'Хоплет'
@@ -407,6 +470,15 @@ TitleButton() {
     [ "$(Pixels mark "$SHOT" "$WX" $((WY + y - BUTTON_HALF)) "$WW" $((2 * BUTTON_HALF + 1)) \
         $((WX + x)) "$BUTTON_HALF")" = yes ]
 }
+
+# On sway, what sway itself shows (grim), as a PPM; sets SHOT.
+if [ "$DESKTOP" = sway ]; then
+    Shot() {
+        SHOT_NO=$((SHOT_NO + 1))
+        SHOT=$T/$(printf '%02d' "$SHOT_NO")-$1.ppm
+        WAYLAND_DISPLAY=$SESSION_RUN/wayland-1 grim -t ppm "$SHOT" || Fail "no screenshot"
+    }
+fi
 
 # FindId ID: as Find, by the window's id.
 FindId() {

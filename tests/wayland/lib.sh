@@ -10,7 +10,10 @@
 # no lock, unlinking a socket file it finds in its way: two kinds of server that can meet on one
 # number when tests run side by side. Each Wayland test therefore runs in a mount and network
 # namespace of its own, with a private folder of X sockets and private abstract sockets; the
-# lock files stay shared, so Weston still never takes a number another server locked. Where no
+# lock files stay shared, so Weston still never takes a number another server locked. An X
+# server compiles its keymap into a file named after its display number (server-0.xkm), which
+# the Xvfb of every such test would then share, and a server that read another's half-written
+# file failed to start ("Failed to compile keymap"): that folder is private too. Where no
 # namespace may be made, the test runs as it is.
 if [ -z "${HOPLET_PRIVATE_X:-}" ] && command -v unshare >/dev/null; then
     for how in "--mount --net" "--map-root-user --mount --net"; do
@@ -19,6 +22,7 @@ if [ -z "${HOPLET_PRIVATE_X:-}" ] && command -v unshare >/dev/null; then
         # shellcheck disable=SC2016,SC2086  # expanded by the inner shell; the options split
         HOPLET_PRIVATE_X=1 exec unshare $how bash -c \
             'mkdir -p -m 1777 /tmp/.X11-unix && mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix &&
+             { [ ! -d /var/lib/xkb ] || mount -t tmpfs tmpfs /var/lib/xkb; } &&
              exec bash "$@"' - "$0" "$@"
     done
 fi
@@ -98,6 +102,65 @@ StartWestonInX() {
     done
     [ "$i" -lt 100 ] || Fail "weston's window did not show in the X server"
     xdotool mousemove 0 0
+}
+
+# PointerAt TITLE: "X Y" where the compositor last put the pointer on the window TITLE, in its
+# pixels ("- -" while it is not on it); natively from the game's protocol log, with "busy" in
+# place of it while a ping of Weston's is unanswered (Weston then shows a busy cursor and keeps
+# the pointer's events from the window); through the X server of $GAME_X, the game's X
+# client, from that server's pointer, which follows only what Weston tells it.
+PointerAt() {
+    local x y pings win X Y WINDOW SCREEN
+    if [ -z "${GAME_X:-}" ]; then
+        read -r x y pings <<<"$("$PYTHON" "$WL_DIR/wayland.py" pointer "$T/game.log" "$1")"
+        if [ "$pings" = 0 ]; then echo "$x $y"; else echo busy; fi
+        return 0
+    fi
+    win=$(DISPLAY=$GAME_X xdotool search --name "^$1\$" 2>/dev/null | sed -n '1p')
+    [ -n "$win" ] || { echo "- -"; return 0; }
+    # Where the X server has the window on its screen (xdotool would add its frame's offset).
+    read -r x y < <(DISPLAY=$GAME_X xwininfo -id "$win" |
+        awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF } END { print x, y }')
+    eval "$(DISPLAY=$GAME_X xdotool getmouselocation --shell)"
+    echo "$((X - x)) $((Y - y))"
+}
+
+# PointerOn TITLE X Y: the pointer to a window pixel of TITLE's window (at WX, WY), and a wait
+# until the game has been told it is there: the pointer's first events after a window shows are
+# no surer to arrive than the window's first frame (seen: none at all reached a game under
+# load). A small move each time, so that every look follows a motion; now and then an X window
+# mapped and closed under the pointer, whose crossing tells Weston the pointer's true place again
+# (it otherwise follows the X pointer only by its movements).
+PointerOn() {
+    local title=$1 x=$2 y=$3 i j at=
+    for ((i = 0; i < 40; i++)); do
+        MoveTo $((x + i % 2)) "$y"
+        for ((j = 0; j < 5; j++)); do
+            at=$(PointerAt "$title")
+            if [ "$at" = "$((x + i % 2)) $y" ]; then
+                [ "$i" -eq 0 ] || Note "the pointer reached '$title' after $((i + 1)) moves"
+                return 0
+            fi
+            sleep 0.05
+        done
+        [ $((i % 4)) -ne 3 ] || CrossPointer
+    done
+    Fail "the pointer never reached '$title' at ($x, $y) within 10 s: the game last had it at" \
+        "'$at', Weston's X server has it at $(xdotool getmouselocation 2>&1)"
+}
+
+# CrossPointer: a small X window mapped under the pointer and closed again, in Weston's X server.
+CrossPointer() {
+    local X Y SCREEN WINDOW pid i
+    eval "$(xdotool getmouselocation --shell)"
+    xev -name hoplet-crossing -geometry "8x8+$((X - 4))+$((Y - 4))" >/dev/null 2>&1 &
+    pid=$!
+    for ((i = 0; i < 40; i++)); do
+        xdotool search --onlyvisible --name '^hoplet-crossing$' >/dev/null 2>&1 && break
+        sleep 0.05
+    done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
 }
 
 # StopWeston: ends the compositor (and with it every client still connected).

@@ -14,6 +14,10 @@
 #                                      window geometry of its surface
 #   wayland.py frame LOG               the log's time stamp (milliseconds) of the first commit of
 #                                      a picture on a window's surface; nothing when none came
+#   wayland.py pointer LOG TITLE       "X Y PINGS": where the pointer was last reported on the
+#                                      window TITLE (surface pixels) and how many of the
+#                                      compositor's pings the game has not answered yet; "-" for
+#                                      X and Y while the pointer is not on that window
 # A LOG is the game's output under WAYLAND_DEBUG=client; other lines in it are skipped.
 import re
 import sys
@@ -51,6 +55,9 @@ class Log:
         self.entered = set()        # wl_surface ids the keyboard entered
         self.region = {}            # wl_region id -> rectangles added to it
         self.input = {}             # wl_surface id -> rectangles of its last input region
+        self.pointer_on = None      # wl_surface id the pointer is on, None when on none
+        self.pointer_at = None      # its last position there, as the log writes it
+        self.pings = set()          # serials of pings not answered yet
         with open(path, encoding='utf-8', errors='replace') as f:
             for line in f:
                 self.read(line.rstrip('\n'))
@@ -73,13 +80,28 @@ class Log:
             elif kind == 'wl_surface' and request == 'set_input_region':
                 region = re.findall(r'wl_region@(\d+)', args)
                 self.input[ident] = self.region.get(region[0], 0) if region else None
+            elif kind == 'xdg_wm_base' and request == 'pong':
+                self.pings.discard(args.strip())
             self.requests.append((kind, ident, request, args))
             return
         m = EVENT.match(line)
-        if m and m.group(1) == 'wl_keyboard' and m.group(3) == 'enter':
-            ids = re.findall(r'wl_surface@(\d+)', m.group(4))
+        if not m:
+            return
+        kind, event, args = m.group(1), m.group(3), m.group(4)
+        if kind == 'wl_keyboard' and event == 'enter':
+            ids = re.findall(r'wl_surface@(\d+)', args)
             if ids:
                 self.entered.add(ids[0])
+        elif kind == 'wl_pointer' and event == 'enter':
+            ids = re.findall(r'wl_surface@(\d+)', args)
+            self.pointer_on = ids[0] if ids else None
+            self.pointer_at = args.split(', ')[-2:]
+        elif kind == 'wl_pointer' and event == 'motion':
+            self.pointer_at = args.split(', ')[-2:]
+        elif kind == 'wl_pointer' and event == 'leave':
+            self.pointer_on = None
+        elif kind == 'xdg_wm_base' and event == 'ping':
+            self.pings.add(args.strip())
 
     def toplevels(self, title):
         return [t for t, name in self.title.items() if name == title]
@@ -150,6 +172,13 @@ def main(argv):
             numbers = re.findall(r'-?\d+', sent[-1])
             return 'x'.join(numbers[-2:])
         print(last('set_min_size'), last('set_max_size'), last('set_window_geometry', True))
+    elif argv[1] == 'pointer':
+        surfaces = {log.surface(t) for t in log.toplevels(title)}
+        if log.pointer_on in surfaces and log.pointer_at:
+            x, y = (round(float(v)) for v in log.pointer_at)
+        else:
+            x = y = '-'
+        print(x, y, len(log.pings))
     elif argv[1] == 'requests':
         print(len(log.sent(title, argv[4])))
     else:

@@ -29,6 +29,8 @@ Game() {
     if [ "$MODE" = native ]; then
         StartWaylandGame DISPLAY="$XWAYLAND"
     else
+        # The game's X server, where the pointer helpers see what the game is told.
+        GAME_X=$XWAYLAND
         StartWaylandGame DISPLAY="$XWAYLAND" QT_QPA_PLATFORM=xcb
     fi
 }
@@ -83,6 +85,7 @@ WaitBoard "$FULL_BOARD" || Fail "x11 backend: board reads $BOARD, not $FULL_BOAR
 x0=$WX y0=$WY dx=$((277 - WX)) dy=$((149 - WY))
 if [ $((${dx#-} + ${dy#-})) -lt 60 ]; then dx=$((dx + 80)); fi
 hx=$((3 + 104 + 16)) hy=$((40 + 72 + 16))
+PointerOn 'Хоплет' "$hx" "$hy"
 Drag "$hx" "$hy" $((hx + dx)) $((hy + dy))
 for ((i = 0; i < 100; i++)); do
     WaitView 'Хоплет'
@@ -147,6 +150,7 @@ GAME=$T/game/hoplet Game
 WaitView 'Хоплет'
 WaitBoard "$START" || Fail "one-jump layout: board reads $BOARD, not $START"
 WaitView 'Хоплет'
+PointerOn 'Хоплет' "$(CellX 22)" "$(CellY 22)"
 DragCell 22 24
 VIEW_SIZE='' WaitView 'Рекорд !!!' 1 8
 [ "$(ParentOf 'Рекорд !!!')" = 'Хоплет' ] || Fail "the name window's parent is '$(ParentOf 'Рекорд !!!')'"

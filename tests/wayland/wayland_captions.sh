@@ -78,6 +78,7 @@ Buttons() {
     fi
     # Right to left: where a toolkit's maximise and minimise buttons lie (18 pixels each, 5
     # apart, 8 from the right), then the middle, twice quickly.
+    PointerOn "$title" $((w - 41)) $((CAPTION / 2))
     for x in $((w - 41)) $((w - 64)) $((w - 87)); do
         Click "$x" $((CAPTION / 2))
         sleep 0.2
@@ -113,9 +114,11 @@ WaitWestonBoard "$START" 1 || Fail "board reads $BOARD, not $START"
 [ "$(Sent 'Хоплет' set_title)" -ge 1 ] || Fail "the game did not run natively on Wayland"
 
 # The chooser: a drag on its caption moves it.
+PointerOn 'Хоплет' 243 30
 MenuItem 6
 WaitSizedView 'Выбрать расстановку' 239 $((215 + CAPTION))
 x0=$WX y0=$WY
+PointerOn 'Выбрать расстановку' 60 $((CAPTION / 2))
 Drag 60 $((CAPTION / 2)) 160 $((CAPTION / 2 + 60))
 WaitSizedView 'Выбрать расстановку' 239 $((215 + CAPTION))
 Note "chooser dragged by its caption from $x0,$y0 to $WX,$WY"
