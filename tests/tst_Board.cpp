@@ -4,6 +4,7 @@
 
 #include "board/Board.h"
 #include "tests/BoardText.h"
+#include "tests/RandomSeed.h"
 
 using board::Board;
 using board::Outcome;
@@ -213,12 +214,9 @@ void tst_Board::randomPlayKeepsTheHistoryTrue() {
     // Jumps, undos and redos at random, each checked against a plain record of the game kept
     // here: the board, the count, the menu's states and the history agree after every step,
     // also where a new move below an earlier peak must discard everything that could be redone.
-    constexpr quint32 kDefaultSeed = 20261222;
-    const QByteArray given = qgetenv("HOPLET_SEED");
-    bool valid = true;
-    const quint32 seed = given.isEmpty() ? kDefaultSeed : given.toUInt(&valid);
-    QVERIFY2(valid, "HOPLET_SEED must be a number from 0 to 4294967295");
-    qInfo("seed %u (set HOPLET_SEED to vary it)", seed);
+    const std::optional<quint32> given = testing::RandomSeed(20261222);
+    QVERIFY2(given, "HOPLET_SEED must be a number from 0 to 4294967295");
+    const quint32 seed = *given;
     QRandomGenerator random(seed);
     constexpr int kSteps[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
     int moves = 0, cuts = 0, deepCuts = 0;

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "tests/MainWindowFixture.h"
+#include "tests/RandomSeed.h"
 #include "tests/WidgetTestMain.h"
 
 using testing::MainWindow;
@@ -80,12 +81,9 @@ void tst_HostilePlay::CheckInvariants(const frmHoplet& window, int layoutMarbles
 
 void tst_HostilePlay::randomInputKeepsInvariants() {
     // The same events at every run, so a failure repeats; HOPLET_SEED plays another sequence.
-    constexpr quint32 kDefaultSeed = 20240117;
-    const QByteArray given = qgetenv("HOPLET_SEED");
-    bool valid = true;
-    const quint32 seed = given.isEmpty() ? kDefaultSeed : given.toUInt(&valid);
-    QVERIFY2(valid, "HOPLET_SEED must be a number from 0 to 4294967295");
-    qInfo("seed %u (set HOPLET_SEED to vary it)", seed);
+    const std::optional<quint32> given = testing::RandomSeed(20240117);
+    QVERIFY2(given, "HOPLET_SEED must be a number from 0 to 4294967295");
+    const quint32 seed = *given;
     QRandomGenerator random(seed);
     const int events = qEnvironmentVariableIntValue("HOPLET_EVENTS") > 0
                            ? qEnvironmentVariableIntValue("HOPLET_EVENTS")

@@ -26,6 +26,7 @@
 #include <memory>
 
 #include "settings/Record.h"
+#include "tests/RandomSeed.h"
 
 using settings::Record;
 using settings::StoredRecord;
@@ -1017,11 +1018,9 @@ void tst_Record::fullDiskKeepsTheOldFile() {
 void tst_Record::killAtAnyInstantLeavesAWholePair() {
     // One replacement of the file per write: a writer killed at any instant leaves the pair
     // before or the pair after, never a time under another time's name, never a damaged file.
-    const quint32 seed = qEnvironmentVariableIsSet("HOPLET_SEED")
-                             ? static_cast<quint32>(qEnvironmentVariableIntValue("HOPLET_SEED"))
-                             : 1;
-    qDebug("seed %u (HOPLET_SEED varies it)", seed);
-    QRandomGenerator rng(seed);
+    const std::optional<quint32> seed = testing::RandomSeed(1);
+    QVERIFY2(seed, "HOPLET_SEED must be a number from 0 to 4294967295");
+    QRandomGenerator rng(*seed);
     // The player's own file beside the settings is not a leftover of ours.
     QVERIFY(QDir().mkpath(Folder()));
     QFile backup(ConfPath() + ".backup");
