@@ -20,7 +20,7 @@ if [ -z "$program" ]; then
     program=$build/hoplet
 fi
 # The real-window tests' helpers: the private X server, the game in it, drags by cell.
-# shellcheck source=../tests/x11/lib.sh
+# shellcheck source=SCRIPTDIR/../tests/x11/lib.sh
 source "$root/tests/x11/lib.sh" "$program"
 
 # Moves made before the picture is taken: enough to show a game under way, few enough that the
@@ -34,17 +34,18 @@ StartX 1024x768x24
 StartGame
 Geometry
 WaitBoard "$START" || Fail "the first board reads $BOARD, not $START"
+# shellcheck disable=SC2034  # PlayJumps plays on from it
 expected=$START
-for ((n = 0; n < MOVES; n++)); do
-    read -r from to <<<"${SOLUTION[n]}"
-    expected=$(Peg apply "$expected" "$from" "$to")
-    DragCell "$from" "$to"
-    WaitBoard "$expected" || Fail "move $((n + 1)), $from -> $to: the board reads $BOARD"
-done
-# The pointer off the window, so that nothing hovers.
+PlayJumps 0 "$MOVES"
+# The pointer off the window, so that nothing hovers; the picture is the first frame that the
+# next one repeats, so that nothing is caught half repainted.
 xdotool mousemove 0 0
-sleep 0.3
 Shot picture
+for ((i = 0; i < 30; i++)); do
+    previous=$SHOT
+    Shot picture
+    cmp -s "$previous" "$SHOT" && break
+done
 
 # The window's shape, as the X server holds it: its bounding box, written WxH+X+Y relative to the
 # window; the picture keeps the ellipse inside that box.

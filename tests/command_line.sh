@@ -18,9 +18,9 @@ Cleanup() {
 trap Cleanup EXIT
 mkdir -m 0700 "$T/run" "$T/config"
 
-# An X display number nobody holds: no lock file, no socket.
-n=4711
-while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+# shellcheck source=SCRIPTDIR/xvfb.sh
+source "$(dirname "$0")/xvfb.sh"
+n=$(UnusedDisplay)
 
 USAGE='^Использование: hoplet '
 VERSION="^hoplet $version\$"
@@ -73,11 +73,9 @@ Answer "a value for an option that takes none" 2 err \
 # Qt's options reach Qt: beside -style, the window opens on the display that -display names, with
 # no DISPLAY set (and a UTF-8 locale, without which Qt garbles the Russian title it is found by).
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
-    mkfifo "$T/displayfd"
-    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$T/displayfd" >"$T/xvfb.log" 2>&1 &
-    PIDS+=($!)
-    live=
-    read -r -t 20 live <"$T/displayfd" || true
+    PrivateXvfb 800x600x24
+    PIDS+=("$XVFB_PID")
+    live=$XVFB_DISPLAY
     [ -n "$live" ] || { echo "command_line: FAIL: Xvfb gave no display number" >&2; exit 1; }
     # Its own settings folder: this run stores its record when it closes.
     env -i PATH="$PATH" HOME="$T" XDG_RUNTIME_DIR="$T/run" XDG_CONFIG_HOME="$T/game-config" \

@@ -13,9 +13,9 @@ XVFB=
 trap '[ -z "$XVFB" ] || kill "$XVFB" 2>/dev/null || true; rm -rf "$T"' EXIT
 mkdir -m 0700 "$T/run" "$T/config"
 
-# An X display number nobody holds: no lock file, no socket.
-n=4711
-while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+# shellcheck source=SCRIPTDIR/xvfb.sh
+source "$(dirname "$0")/xvfb.sh"
+n=$(UnusedDisplay)
 
 NO_SESSION="hoplet: игре нужен графический сеанс (X11 или Wayland)"
 failed=0
@@ -77,11 +77,9 @@ Start "a platform that is not installed" "$game" \
 # A live display and a broken installation: Qt's plugins are not where Qt looks for them (a
 # qt.conf beside the program sends it to an empty folder).
 if command -v Xvfb >/dev/null; then
-    mkfifo "$T/displayfd"
-    Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$T/displayfd" >"$T/xvfb.log" 2>&1 &
-    XVFB=$!
-    live=
-    read -r -t 20 live <"$T/displayfd" || true
+    PrivateXvfb 640x480x24
+    XVFB=$XVFB_PID
+    live=$XVFB_DISPLAY
     if [ -z "$live" ]; then
         echo "no_display: FAIL: Xvfb gave no display number: $(tail -n 5 "$T/xvfb.log")" >&2
         failed=1

@@ -82,17 +82,16 @@ Fail() {
 
 Note() { echo "$TEST_NAME: $*"; }
 
+# shellcheck source=SCRIPTDIR/../xvfb.sh
+source "$X11_DIR/../xvfb.sh"
+
 # StartX [SCREEN]: a private Xvfb; its display number comes back through -displayfd, so parallel
 # runs never meet on one display.
 StartX() {
-    local screen=${1:-1024x768x24} n=
-    mkfifo "$T/displayfd"
-    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$T/displayfd" \
-        >"$T/xvfb.log" 2>&1 &
-    PIDS+=($!)
-    # The fifo blocks until Xvfb writes its number, which it does once it takes connections.
-    read -r -t 20 n <"$T/displayfd" || Fail "Xvfb gave no display number: $(tail -n 5 "$T/xvfb.log")"
-    export DISPLAY=:$n
+    PrivateXvfb "${1:-1024x768x24}" -noreset
+    PIDS+=("$XVFB_PID")
+    [ -n "$XVFB_DISPLAY" ] || Fail "Xvfb gave no display number: $(tail -n 5 "$T/xvfb.log")"
+    export DISPLAY=:$XVFB_DISPLAY
 }
 
 # StartOpenbox: a real window manager on the display, once it has taken the screen. Without one
@@ -183,6 +182,19 @@ WaitBoard() {
         sleep 0.1
     done
     return 1
+}
+
+# PlayJumps FIRST END: the jumps SOLUTION[FIRST] up to SOLUTION[END - 1], each by a real drag and
+# each seen on the board, which starts as $expected and ends there.
+PlayJumps() {
+    local n from to
+    for ((n = $1; n < $2; n++)); do
+        read -r from to <<<"${SOLUTION[n]}"
+        expected=$(Peg apply "$expected" "$from" "$to")
+        DragCell "$from" "$to"
+        WaitBoard "$expected" ||
+            Fail "move $((n + 1)) ($from -> $to): board reads $BOARD, not $expected"
+    done
 }
 
 # Near VALUE WANT TOLERANCE: true when VALUE lies within TOLERANCE of WANT.

@@ -41,12 +41,7 @@ Note "jump $from -> $to shown"
 
 # The rest of the winning game; the last jump is announced instead of drawn.
 last=$((${#SOLUTION[@]} - 1))
-for ((n = 1; n < last; n++)); do
-    read -r from to <<<"${SOLUTION[n]}"
-    expected=$(Peg apply "$expected" "$from" "$to")
-    DragCell "$from" "$to"
-    WaitBoard "$expected" || Fail "move $((n + 1)) ($from -> $to): board reads $BOARD, not $expected"
-done
+PlayJumps 1 "$last"
 read -r from to <<<"${SOLUTION[last]}"
 DragCell "$from" "$to"
 
