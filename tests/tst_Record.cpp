@@ -340,9 +340,14 @@ private:
     void WriteConf(const QByteArray& bytes) const;
     /// The record read back by a fresh process.
     StoredRecord ReadInChild() const;
-    /// Runs this program in `mode` as the player: as nobody when the test runs as root, so that
-    /// owners and permissions bind; the settings folder is then open to that user for reading.
-    /// Gives the exit status, with what it printed in `out`; -1 when it could not run.
+    /// This program in `mode` as the player runs it, with `home` as its HOME: as nobody when the
+    /// test runs as root, so that owners and permissions bind, with a runtime folder of its own
+    /// and `home` and the settings open to that user for reading. Empty when that cannot be set
+    /// up (as root without setpriv).
+    QStringList PlayerCommand(const char* mode, const QTemporaryDir& home,
+                              QProcessEnvironment& env) const;
+    /// Runs PlayerCommand. Gives the exit status, with what it printed in `out`; -1 when it
+    /// could not run.
     int RunAsPlayer(const char* mode, QByteArray& out) const;
 
     QTemporaryDir m_config;
@@ -374,27 +379,35 @@ StoredRecord tst_Record::ReadInChild() const {
     return {lines[0].toInt(), QString::fromUtf8(QByteArray::fromHex(lines[1]))};
 }
 
-int tst_Record::RunAsPlayer(const char* mode, QByteArray& out) const {
-    QTemporaryDir home;
-    if (!home.isValid()) return -1;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+QStringList tst_Record::PlayerCommand(const char* mode, const QTemporaryDir& home,
+                                      QProcessEnvironment& env) const {
+    env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home.path());
     env.insert("XDG_CONFIG_HOME", m_config.path());
     QStringList command{Child(), mode};
-    if (geteuid() == 0) {
-        const QString setpriv = QStandardPaths::findExecutable("setpriv");
-        if (setpriv.isEmpty()) return -1;
-        const QString runtime = home.path() + "/run";
-        QDir().mkdir(runtime);
-        if (chown(QFile::encodeName(runtime).constData(), kNobody, kNobody) != 0) return -1;
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        env.insert("XDG_RUNTIME_DIR", runtime);
-        const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                          QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
-        for (const QString& dir : {home.path(), m_config.path()}) QFile::setPermissions(dir, open);
-        command =
-            QStringList{setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"} + command;
-    }
+    if (geteuid() != 0) return command;
+    // Permission bits do not bind root: the child runs as an unprivileged user instead.
+    const QString setpriv = QStandardPaths::findExecutable("setpriv");
+    if (setpriv.isEmpty()) return {};
+    const QString runtime = home.path() + "/run";
+    if (!QDir().mkdir(runtime) ||
+        chown(QFile::encodeName(runtime).constData(), kNobody, kNobody) != 0 ||
+        !QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return {};
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                      QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    for (const QString& dir : {home.path(), m_config.path()})
+        if (!QFile::setPermissions(dir, open)) return {};
+    return QStringList{setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"} + command;
+}
+
+int tst_Record::RunAsPlayer(const char* mode, QByteArray& out) const {
+    QTemporaryDir home;
+    if (!home.isValid()) return -1;
+    QProcessEnvironment env;
+    QStringList command = PlayerCommand(mode, home, env);
+    if (command.isEmpty()) return -1;
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
@@ -1111,28 +1124,17 @@ void tst_Record::readOnlyFolderFailsTheWriteAndKeepsTheFile() {
 
     QTemporaryDir home;
     QVERIFY(home.isValid());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", m_config.path());
-    QStringList command{Child(), kReadOnlyMode};
+    if (geteuid() == 0 && QStandardPaths::findExecutable("setpriv").isEmpty())
+        QSKIP("running as root and setpriv is not available");
+    QProcessEnvironment env;
+    QStringList command = PlayerCommand(kReadOnlyMode, home, env);
+    QVERIFY2(!command.isEmpty(), "the child could not be set up to run as the player");
     if (geteuid() == 0) {
-        // Permission bits do not bind root: run the check as an unprivileged user instead.
-        const QString setpriv = QStandardPaths::findExecutable("setpriv");
-        if (setpriv.isEmpty()) QSKIP("running as root and setpriv is not available");
-        const QString runtime = home.path() + "/run";
-        QVERIFY(QDir().mkdir(runtime));
-        QVERIFY(chown(runtime.toLocal8Bit().constData(), kNobody, kNobody) == 0);
-        QVERIFY(
-            QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        env.insert("XDG_RUNTIME_DIR", runtime);
         const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                           QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
-        for (const QString& dir : {home.path(), m_config.path(), folder})
-            QVERIFY(QFile::setPermissions(dir, open));
+        QVERIFY(QFile::setPermissions(folder, open));
         QVERIFY(QFile::setPermissions(ConfPath(), QFile::ReadOwner | QFile::WriteOwner |
                                                       QFile::ReadGroup | QFile::ReadOther));
-        command =
-            QStringList{setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"} + command;
     } else {
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
         QVERIFY(QFile::setPermissions(ConfPath(), QFile::ReadOwner));
