@@ -2,20 +2,18 @@
 #include "settings/RecordFailures.h"
 
 #include <QMessageBox>
-#include <QScreen>
 #include <QShowEvent>
 #include <QWidget>
 #include <cstdio>
 
 #include "settings/Record.h"
 #include "widgets/Caption.h"
+#include "widgets/Placement.h"
 #include "widgets/Platform.h"
 
 namespace settings {
 
 namespace {
-
-constexpr int kGap = 16;
 
 /// Holds the record for as long as its parent lives.
 class RecordKeeper : public QObject {
@@ -26,39 +24,6 @@ public:
 private:
     std::shared_ptr<Record> m_record;
 };
-
-/// Puts `box` beside `board` on the screen, on the first side with room for it (right, left,
-/// below, above), or where it covers least of the board.
-void PlaceBeside(QWidget* box, const QWidget* board) {
-    const QScreen* screen = board->screen();
-    if (!screen) return;
-    const QRect area = screen->availableGeometry();
-    const QRect b = board->frameGeometry();
-    const QSize size = box->frameGeometry().size();
-    const QPoint middle(b.center().x() - size.width() / 2, b.center().y() - size.height() / 2);
-    const QPoint places[] = {{b.right() + kGap, middle.y()},
-                             {b.left() - kGap - size.width(), middle.y()},
-                             {middle.x(), b.bottom() + kGap},
-                             {middle.x(), b.top() - kGap - size.height()}};
-    QRect best;
-    qint64 leastCovered = -1;
-    for (const QPoint& at : places) {
-        QRect r(at, size);
-        // Kept on the screen, which may push it back over the board.
-        r.moveLeft(
-            std::clamp(r.left(), area.left(), std::max(area.left(), area.right() - size.width())));
-        r.moveTop(
-            std::clamp(r.top(), area.top(), std::max(area.top(), area.bottom() - size.height())));
-        const QRect covered = r.intersected(b);
-        const qint64 amount = covered.isEmpty() ? 0 : qint64{covered.width()} * covered.height();
-        if (leastCovered < 0 || amount < leastCovered) {
-            best = r;
-            leastCovered = amount;
-        }
-        if (amount == 0) break;
-    }
-    box->move(best.topLeft() + (box->pos() - box->frameGeometry().topLeft()));
-}
 
 /// The message, placed beside the board as it shows: it takes its size only then, and is placed
 /// before the window system maps it.
@@ -71,7 +36,7 @@ protected:
         QMessageBox::showEvent(event);
         if (!event->spontaneous() && platform::WindowsPlaceThemselves() && m_board &&
             m_board->isVisible())
-            PlaceBeside(this, m_board);
+            placement::PlaceBeside(this, m_board);
     }
 
 private:
